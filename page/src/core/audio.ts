@@ -1,0 +1,214 @@
+// Spectrum analysis on the 512-value frames: smoothing between frames, band energies, onsets
+// and the musical clock. Pure code: no DOM, no WebGL.
+
+import { FFT_SIZE, type Frame } from './contract';
+
+export const DEFAULT_SAMPLE_RATE = 48000;
+
+/** Frequency (Hz) covered by value k of a frame: value k is FFT bin 2k of a 2048-point FFT. */
+export function valueFrequency(k: number, sampleRate = DEFAULT_SAMPLE_RATE): number {
+  return (k * 2 * sampleRate) / 2048;
+}
+
+/** First value index at or above `hz`. */
+export function valueIndexFor(hz: number, sampleRate = DEFAULT_SAMPLE_RATE): number {
+  return Math.max(0, Math.min(FFT_SIZE, Math.ceil((hz * 2048) / (2 * sampleRate))));
+}
+
+export interface Bands {
+  bass: number; // 20..250 Hz
+  mid: number; // 250..4000 Hz
+  high: number; // 4000..16000 Hz
+  level: number; // whole spectrum
+}
+
+export const BAND_EDGES = { bass: [20, 250], mid: [250, 4000], high: [4000, 16000] } as const;
+
+function rangeMean(spec: ArrayLike<number>, a: number, b: number, scale: number): number {
+  const lo = Math.max(0, a);
+  const hi = Math.min(spec.length, Math.max(lo + 1, b));
+  let s = 0;
+  for (let k = lo; k < hi; k++) s += spec[k];
+  return hi > lo ? s / (hi - lo) / scale : 0;
+}
+
+/**
+ * Mean energy 0..1 of each band. `spec` holds values 0..255 (raw frame) or 0..1 (scale=1).
+ */
+export function bandEnergies(spec: ArrayLike<number>, sampleRate = DEFAULT_SAMPLE_RATE, scale = 255): Bands {
+  const i = (hz: number) => valueIndexFor(hz, sampleRate);
+  return {
+    // bass always includes value 0..5 so very low tempos of the band are not lost at 48 kHz.
+    bass: rangeMean(spec, 0, Math.max(i(BAND_EDGES.bass[1]) + 1, 3), scale),
+    mid: rangeMean(spec, i(BAND_EDGES.mid[0]), i(BAND_EDGES.mid[1]), scale),
+    high: rangeMean(spec, i(BAND_EDGES.high[0]), i(BAND_EDGES.high[1]), scale),
+    level: rangeMean(spec, 0, spec.length, scale),
+  };
+}
+
+/**
+ * Frames arrive ~15 times a second but the page draws at the display rate. The interpolator
+ * blends from the previous frame to the newest one over one (measured) frame interval.
+ */
+export class FrameInterpolator {
+  private prev = new Float32Array(FFT_SIZE);
+  private cur = new Float32Array(FFT_SIZE);
+  private tCur = -1;
+  interval = 1000 / 15;
+  readonly out = new Float32Array(FFT_SIZE);
+
+  push(fft: ArrayLike<number>, tMs: number): void {
+    // Start the new blend from where the display currently is, so there is no jump.
+    this.sample(tMs);
+    this.prev.set(this.out);
+    for (let k = 0; k < FFT_SIZE; k++) this.cur[k] = (fft[k] ?? 0) / 255;
+    if (this.tCur >= 0) {
+      const d = tMs - this.tCur;
+      if (d > 5 && d < 1000) this.interval += (d - this.interval) * 0.2;
+    }
+    this.tCur = tMs;
+  }
+
+  /** Fills and returns `out` (values 0..1) for time tMs. */
+  sample(tMs: number): Float32Array {
+    const a = this.tCur < 0 ? 1 : Math.max(0, Math.min(1, (tMs - this.tCur) / this.interval));
+    const s = a * a * (3 - 2 * a);
+    for (let k = 0; k < FFT_SIZE; k++) this.out[k] = this.prev[k] + (this.cur[k] - this.prev[k]) * s;
+    return this.out;
+  }
+
+  /** Fade towards silence when frames stop coming. */
+  decay(factor: number): void {
+    for (let k = 0; k < FFT_SIZE; k++) {
+      this.cur[k] *= factor;
+      this.prev[k] *= factor;
+    }
+  }
+}
+
+export interface Onset {
+  beat: boolean; // bass/kick onset
+  strength: number; // 0..1
+  hat: boolean; // high-band onset
+}
+
+/**
+ * Onset detection on successive frames: spectral flux of the bass band (and of the high band
+ * for hats) against an adaptive threshold, with a refractory time so one kick gives one beat.
+ */
+export class BeatDetector {
+  private prev: Float32Array | null = null;
+  private fluxHist: number[] = [];
+  private hatHist: number[] = [];
+  private lastBeat = -1e9;
+  private lastHat = -1e9;
+  minGapMs = 240;
+  sensitivity = 1.5;
+
+  constructor(private sampleRate = DEFAULT_SAMPLE_RATE) {}
+
+  reset(): void {
+    this.prev = null;
+    this.fluxHist = [];
+    this.hatHist = [];
+  }
+
+  push(fft: ArrayLike<number>, tMs: number): Onset {
+    const n = FFT_SIZE;
+    const cur = new Float32Array(n);
+    for (let k = 0; k < n; k++) cur[k] = (fft[k] ?? 0) / 255;
+    const prev = this.prev;
+    this.prev = cur;
+    if (!prev) return { beat: false, strength: 0, hat: false };
+    const bassHi = Math.max(3, valueIndexFor(BAND_EDGES.bass[1], this.sampleRate) + 1);
+    const hiLo = valueIndexFor(BAND_EDGES.high[0], this.sampleRate);
+    const hiHi = valueIndexFor(BAND_EDGES.high[1], this.sampleRate);
+    let flux = 0;
+    for (let k = 0; k < bassHi; k++) flux += Math.max(0, cur[k] - prev[k]);
+    flux /= bassHi;
+    let hflux = 0;
+    for (let k = hiLo; k < hiHi; k++) hflux += Math.max(0, cur[k] - prev[k]);
+    hflux /= Math.max(1, hiHi - hiLo);
+
+    const beatThr = adaptiveThreshold(this.fluxHist, this.sensitivity, 0.04);
+    const hatThr = adaptiveThreshold(this.hatHist, this.sensitivity, 0.03);
+    pushHist(this.fluxHist, flux, 30);
+    pushHist(this.hatHist, hflux, 30);
+
+    let beat = false;
+    let strength = 0;
+    if (flux > beatThr && tMs - this.lastBeat >= this.minGapMs) {
+      beat = true;
+      this.lastBeat = tMs;
+      strength = Math.max(0, Math.min(1, flux / (beatThr * 2)));
+    }
+    let hat = false;
+    if (hflux > hatThr && tMs - this.lastHat >= this.minGapMs / 2) {
+      hat = true;
+      this.lastHat = tMs;
+    }
+    return { beat, strength, hat };
+  }
+}
+
+function pushHist(h: number[], v: number, max: number): void {
+  h.push(v);
+  if (h.length > max) h.shift();
+}
+
+function adaptiveThreshold(h: number[], k: number, floor: number): number {
+  if (h.length === 0) return floor;
+  let m = 0;
+  for (const x of h) m += x;
+  m /= h.length;
+  let v = 0;
+  for (const x of h) v += (x - m) * (x - m);
+  const sd = Math.sqrt(v / h.length);
+  return Math.max(floor, m + k * sd);
+}
+
+/**
+ * The musical clock. With a host tempo and transport running, beats follow `bpm`; otherwise
+ * they follow detected onsets (with a slow free-running fallback so motion never stops).
+ */
+export class TempoClock {
+  beats = 0; // continuous beat position
+  private lastWhole = 0;
+  private onsetTimes: number[] = [];
+  estimatedBpm = 0;
+
+  /** Advance by dt seconds. Returns the number of whole beats crossed (usually 0 or 1). */
+  advance(dt: number, bpm: number, playing: boolean): number {
+    const d = Math.max(0, Math.min(0.25, Number.isFinite(dt) ? dt : 0));
+    let rate: number;
+    if (bpm > 0 && playing) rate = bpm / 60;
+    else if (this.estimatedBpm > 0) rate = this.estimatedBpm / 60;
+    else rate = 0.5; // idle drift
+    this.beats += d * rate;
+    const whole = Math.floor(this.beats);
+    const crossed = whole - this.lastWhole;
+    this.lastWhole = whole;
+    return crossed;
+  }
+
+  /** Feed detected onsets (used when the host gives no tempo). */
+  onset(tMs: number): void {
+    this.onsetTimes.push(tMs);
+    while (this.onsetTimes.length > 12) this.onsetTimes.shift();
+    if (this.onsetTimes.length >= 4) {
+      const gaps: number[] = [];
+      for (let i = 1; i < this.onsetTimes.length; i++) gaps.push(this.onsetTimes[i] - this.onsetTimes[i - 1]);
+      gaps.sort((a, b) => a - b);
+      let g = gaps[gaps.length >> 1];
+      if (g > 0) {
+        while (g < 300) g *= 2;
+        while (g > 1000) g /= 2;
+        this.estimatedBpm = 60000 / g;
+      }
+    }
+  }
+
+  get phase(): number {
+    return this.beats - Math.floor(this.beats);
+  }
+}

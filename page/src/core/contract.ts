@@ -1,0 +1,147 @@
+// The only channel between the plug-in and the page: globals on window that either side reads
+// or calls. Everything here is defensive because the other side is a different program.
+
+import { PARAM_BY_ID, ParamStore, quantizeForHost, sanitizeValue } from './params';
+
+export const FFT_SIZE = 512;
+
+export interface Frame {
+  fft: Uint8Array; // always FFT_SIZE long
+  bpm: number; // 0 when unknown
+  playing: boolean;
+}
+
+export interface Command {
+  i: string;
+  v: number;
+}
+
+/** Minimal view of `window` that the bridge needs; tests pass a plain object. */
+export type HostGlobals = Record<string, any>;
+
+/**
+ * Turns whatever is in `__vexiluneVSTData` into a well-formed frame, or null when there is
+ * nothing usable. Short spectra are padded with silence, long ones cut, bad bins read as 0.
+ */
+export function readFrame(raw: unknown): Frame | null {
+  if (raw === null || typeof raw !== 'object') return null;
+  const obj = raw as Record<string, unknown>;
+  const src = obj.fft as ArrayLike<unknown> | undefined;
+  const fft = new Uint8Array(FFT_SIZE);
+  let hasFft = false;
+  if (src && typeof src === 'object' && typeof (src as ArrayLike<unknown>).length === 'number') {
+    const n = Math.min(FFT_SIZE, Math.max(0, Math.floor((src as ArrayLike<unknown>).length) || 0));
+    for (let k = 0; k < n; k++) {
+      const x = Number(src[k]);
+      fft[k] = Number.isFinite(x) ? Math.max(0, Math.min(255, Math.round(x))) : 0;
+    }
+    hasFft = n > 0;
+  }
+  const bpmRaw = Number(obj.bpm);
+  const bpm = Number.isFinite(bpmRaw) && bpmRaw > 0 && bpmRaw < 1000 ? bpmRaw : 0;
+  const playing = obj.playing === true || obj.playing === 1 || obj.playing === 'true';
+  if (!hasFft && bpm === 0 && !('playing' in obj)) return null;
+  return { fft, bpm, playing };
+}
+
+export interface BridgeEvents {
+  onFullscreen?: (on: boolean) => void;
+}
+
+/**
+ * Installs the page side of the plug-in contract on `g` (normally window).
+ * - `__vexiluneVSTParam(id, value)`: plug-in echoes a parameter; updates the store only.
+ * - `__vexiluneSetFs(on)`: plug-in enters/leaves its fullscreen output.
+ * - `send()`: user moved a control; appends `{i, v}` to `__vexiluneVSTQ`.
+ * - `pollFrame()`: returns a frame when the plug-in has stored a new data object.
+ */
+export class Bridge {
+  private lastRaw: unknown = undefined;
+  private lastFrame: Frame | null = null;
+
+  constructor(
+    private readonly g: HostGlobals,
+    readonly params: ParamStore,
+    private readonly events: BridgeEvents = {},
+  ) {}
+
+  get inPlugin(): boolean {
+    return typeof this.g.__VEXILUNE_PLATFORM === 'string' && this.g.__VEXILUNE_PLATFORM !== '';
+  }
+
+  get standaloneApp(): boolean {
+    return !!this.g.__VEXILUNE_STANDALONE;
+  }
+
+  get fullscreen(): boolean {
+    return !!this.g.__vexiluneVSTFsOn;
+  }
+
+  install(): void {
+    const g = this.g;
+    g.__vexiluneVSTParam = (id: unknown, value: unknown) => {
+      try {
+        if (typeof id !== 'string') return;
+        this.params.set(id, value, 'host');
+      } catch (e) {
+        console.warn('[vexilune] bad parameter echo', e);
+      }
+    };
+    g.__vexiluneSetFs = (on: unknown) => {
+      const v = !!on;
+      g.__vexiluneVSTFsOn = v;
+      if (v) g.__vexiluneFsExit = false;
+      try {
+        this.events.onFullscreen?.(v);
+      } catch (e) {
+        console.warn('[vexilune] fullscreen handler failed', e);
+      }
+    };
+    if (g.__vexiluneVSTFsOn === undefined) g.__vexiluneVSTFsOn = false;
+  }
+
+  /** A user change: store it and queue it for the plug-in. Returns the value sent, or null. */
+  send(id: string, raw: unknown): number | null {
+    const def = PARAM_BY_ID.get(id);
+    if (!def) return null;
+    const s = sanitizeValue(def, raw);
+    if (s === null) return null;
+    const v = quantizeForHost(def, s);
+    this.params.set(id, v, 'user');
+    let q = this.g.__vexiluneVSTQ;
+    if (!Array.isArray(q)) {
+      q = [];
+      this.g.__vexiluneVSTQ = q;
+    }
+    q.push({ i: id, v } satisfies Command);
+    return v;
+  }
+
+  /** Ask the plug-in to leave its fullscreen output. */
+  requestFullscreenExit(): void {
+    if (this.fullscreen) this.g.__vexiluneFsExit = true;
+  }
+
+  /** New frame since the last call, or null. Never throws. */
+  pollFrame(): Frame | null {
+    let raw: unknown;
+    try {
+      raw = this.g.__vexiluneVSTData;
+    } catch {
+      return null;
+    }
+    if (raw === this.lastRaw) return null;
+    this.lastRaw = raw;
+    try {
+      const f = readFrame(raw);
+      if (f) this.lastFrame = f;
+      return f;
+    } catch {
+      return null;
+    }
+  }
+
+  get latestFrame(): Frame | null {
+    return this.lastFrame;
+  }
+}

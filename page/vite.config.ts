@@ -1,0 +1,59 @@
+import { defineConfig, type Plugin } from 'vite';
+import { readFileSync } from 'node:fs';
+
+const pkg = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8'));
+
+// Writes build-stamp.json next to index.html so the plug-in can tell which page it ships.
+function buildStamp(): Plugin {
+  return {
+    name: 'vexilune-build-stamp',
+    apply: 'build',
+    generateBundle() {
+      this.emitFile({
+        type: 'asset',
+        fileName: 'build-stamp.json',
+        source: JSON.stringify({ version: pkg.version, builtAt: new Date().toISOString() }, null, 2) + '\n',
+      });
+    },
+  };
+}
+
+// The page is loaded from the plug-in's resource provider (juce://... or https://juce.backend/).
+// Module scripts are fetched in CORS mode, which custom schemes do not always allow, so the
+// bundle is emitted as one classic deferred script instead.
+function classicScript(): Plugin {
+  return {
+    name: 'vexilune-classic-script',
+    apply: 'build',
+    enforce: 'post',
+    transformIndexHtml: {
+      order: 'post',
+      handler(html) {
+        return html
+          .replace(/<script type="module" crossorigin src=/g, '<script defer src=')
+          .replace(/<script type="module" src=/g, '<script defer src=')
+          .replace(/<link rel="stylesheet" crossorigin href=/g, '<link rel="stylesheet" href=');
+      },
+    },
+  };
+}
+
+export default defineConfig({
+  base: './',
+  define: { __PAGE_VERSION__: JSON.stringify(pkg.version) },
+  plugins: [buildStamp(), classicScript()],
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    target: 'es2020',
+    modulePreload: { polyfill: false },
+    assetsInlineLimit: 0,
+    rollupOptions: {
+      output: { format: 'iife', inlineDynamicImports: true },
+    },
+  },
+  test: {
+    include: ['tests/**/*.test.ts'],
+    environment: 'node',
+  },
+} as any);
