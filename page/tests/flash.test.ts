@@ -57,3 +57,30 @@ describe('FlashLimiter', () => {
     expect(lim.trigger(t, a)).toBe(false);
   });
 });
+
+import { AdaptiveQuality, MIN_SCALE } from '../src/core/quality';
+
+describe('AdaptiveQuality', () => {
+  it.each([
+    ['very slow frames (10 fps)', 100],
+    ['slow frames (24 fps)', 41],
+  ])('lowers resolution for %s but never below half', (_n, ms) => {
+    const q = new AdaptiveQuality({ scale: 1 });
+    for (let i = 0; i < 2000; i++) q.frame(ms);
+    expect(q.state.scale).toBe(MIN_SCALE);
+    expect(q.state.bloomScale).toBe(0.25);
+  });
+
+  it('raises resolution again when frames are fast (60 fps)', () => {
+    const q = new AdaptiveQuality({ scale: 0.5, bloomScale: 0.25 });
+    for (let i = 0; i < 3000; i++) q.frame(16.7);
+    expect(q.state.scale).toBe(1);
+    expect(q.state.bloomScale).toBe(0.5);
+  });
+
+  it('holds steady at the budget and ignores junk samples', () => {
+    const q = new AdaptiveQuality({ scale: 0.8 });
+    for (let i = 0; i < 500; i++) { q.frame(26); q.frame(NaN); q.frame(-1); q.frame(5000); }
+    expect(q.state.scale).toBe(0.8);
+  });
+});

@@ -69,6 +69,12 @@ export class FrameInterpolator {
     this.tCur = tMs;
   }
 
+  /** Show exactly this spectrum from now on (no blend); used by the test hook. */
+  set(fft: ArrayLike<number>): void {
+    for (let k = 0; k < FFT_SIZE; k++) this.cur[k] = this.prev[k] = (Number(fft[k]) || 0) / 255;
+    this.tCur = -1;
+  }
+
   /** Fills and returns `out` (values 0..1) for time tMs. */
   sample(tMs: number): Float32Array {
     const a = this.tCur < 0 ? 1 : Math.max(0, Math.min(1, (tMs - this.tCur) / this.interval));

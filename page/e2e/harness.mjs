@@ -1,0 +1,52 @@
+// Shared helpers: start the static server as a child process and launch Debian's Chromium.
+import { spawn } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+import path from 'node:path';
+import { existsSync } from 'node:fs';
+import { chromium } from 'playwright-core';
+
+export const pageDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+export const distDir = path.join(pageDir, 'dist');
+
+export function findChromium() {
+  for (const p of [process.env.CHROMIUM_PATH, '/usr/bin/chromium', '/usr/bin/chromium-browser'])
+    if (p && existsSync(p)) return p;
+  throw new Error('Chromium not found (set CHROMIUM_PATH or install Debian package chromium)');
+}
+
+export async function startServer(root = distDir, extraArgs = []) {
+  const child = spawn(process.execPath, [path.join(pageDir, 'e2e', 'server.mjs'), root, '0', ...extraArgs], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const port = await new Promise((resolve, reject) => {
+    let buf = '';
+    const timer = setTimeout(() => reject(new Error('server did not start')), 10000);
+    child.stdout.on('data', (d) => {
+      buf += d;
+      const m = /LISTENING (\d+)/.exec(buf);
+      if (m) { clearTimeout(timer); resolve(Number(m[1])); }
+    });
+    child.on('exit', (code) => reject(new Error('server exited ' + code)));
+  });
+  return { url: `http://127.0.0.1:${port}/`, port, stop: () => new Promise((r) => { child.once('exit', r); child.kill('SIGTERM'); }) };
+}
+
+export async function launch({ webgl = true } = {}) {
+  const args = [
+    '--headless', '--no-sandbox', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync', '--disable-quic', '--disable-extensions', '--mute-audio', '--autoplay-policy=no-user-gesture-required',
+  ];
+  if (webgl) args.push('--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist');
+  return chromium.launch({ executablePath: findChromium(), headless: true, args });
+}
+
+/** Synthetic spectrum used everywhere: a kick, some mids and hats, deterministic. */
+export function syntheticSpectrum(phase = 0) {
+  const a = new Array(512);
+  for (let k = 0; k < 512; k++) {
+    const kick = 230 * Math.exp(-Math.pow((k - 2) / 2.5, 2));
+    const mid = 150 * Math.exp(-Math.pow((k - 30 - 8 * Math.sin(phase)) / 14, 2));
+    const hat = 110 * Math.exp(-Math.pow((k - 200) / 40, 2));
+    const floor = Math.max(0, 90 - k * 0.15);
+    a[k] = Math.round(Math.min(255, Math.max(kick, mid, hat, floor) + 10 * Math.sin(k * 0.7 + phase)));
+  }
+  return a;
+}

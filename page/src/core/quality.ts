@@ -1,0 +1,75 @@
+// Adaptive render resolution. Frame times are measured on the display loop; when the median
+// frame time misses the 30 fps budget the internal resolution and the bloom quality go down,
+// and they come back up slowly when there is headroom. The resolution never drops below half
+// the window in each dimension.
+
+export const MIN_SCALE = 0.5;
+export const MAX_SCALE = 1;
+export const TARGET_FPS = 30;
+
+export interface QualityState {
+  scale: number; // internal resolution / window size, per dimension
+  bloomScale: number; // 0.5: full bloom at half resolution; 0.25: light bloom at a quarter
+}
+
+export class AdaptiveQuality {
+  state: QualityState = { scale: 0.75, bloomScale: 0.25 };
+  private samples: number[] = [];
+  private goodWindows = 0;
+  private cooldown = 0;
+  readonly window = 24;
+  lastMedian = 0;
+  lastP95 = 0;
+
+  constructor(initial?: Partial<QualityState>) {
+    Object.assign(this.state, initial);
+    this.state.scale = clamp(this.state.scale, MIN_SCALE, MAX_SCALE);
+  }
+
+  /** Feed one display frame time (ms). Returns true when the state changed. */
+  frame(dtMs: number): boolean {
+    if (!Number.isFinite(dtMs) || dtMs <= 0 || dtMs > 1000) return false; // tab was hidden etc.
+    this.samples.push(dtMs);
+    if (this.samples.length < this.window) return false;
+    const sorted = [...this.samples].sort((a, b) => a - b);
+    this.samples = [];
+    const med = sorted[sorted.length >> 1];
+    this.lastMedian = med;
+    this.lastP95 = sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))];
+    if (this.cooldown > 0) {
+      this.cooldown--;
+      return false;
+    }
+    const budget = 1000 / TARGET_FPS;
+    const s = this.state;
+    if (med > budget * 0.92) {
+      this.goodWindows = 0;
+      // big misses take bigger steps
+      const step = med > budget * 1.6 ? 0.15 : 0.08;
+      // the heavy bloom goes first, then resolution
+      if (s.bloomScale > 0.25) s.bloomScale = 0.25;
+      else if (s.scale > MIN_SCALE) s.scale = Math.max(MIN_SCALE, round2(s.scale - step));
+      else return false;
+      this.cooldown = 1;
+      return true;
+    }
+    if (med < budget * 0.62) {
+      this.goodWindows++;
+      if (this.goodWindows >= 3) {
+        this.goodWindows = 0;
+        if (s.scale < MAX_SCALE) s.scale = Math.min(MAX_SCALE, round2(s.scale + 0.05));
+        else if (s.bloomScale < 0.5) s.bloomScale = 0.5;
+        else return false;
+        return true;
+      }
+    } else this.goodWindows = 0;
+    return false;
+  }
+}
+
+function clamp(v: number, a: number, b: number): number {
+  return Math.max(a, Math.min(b, Number.isFinite(v) ? v : b));
+}
+function round2(v: number): number {
+  return Math.round(v * 100) / 100;
+}

@@ -1,0 +1,130 @@
+import * as THREE from 'three';
+import { Family } from '../family';
+import { FullScreenQuad } from 'three/examples/jsm/postprocessing/Pass.js';
+import type { FrameCtx } from '../context';
+
+const VERT = /* glsl */ `
+varying vec2 vUv;
+void main() { vUv = uv; gl_Position = vec4(position.xy, 0.0, 1.0); }
+`;
+
+// Kept deliberately cheap: a handful of sin/cos per pixel, no loops, no noise textures.
+const FRAG = /* glsl */ `
+precision mediump float;
+varying vec2 vUv;
+uniform float uT, uBass, uMid, uHigh, uChaos, uAspect, uBeat;
+uniform vec3 uC0, uC1, uC2, uC3;
+vec3 pal(float x) {
+  x = fract(x) * 4.0;
+  vec3 a = x < 1.0 ? uC0 : x < 2.0 ? uC1 : x < 3.0 ? uC2 : uC3;
+  vec3 b = x < 1.0 ? uC1 : x < 2.0 ? uC2 : x < 3.0 ? uC3 : uC0;
+  return mix(a, b, smoothstep(0.0, 1.0, fract(x)));
+}
+void main() {
+  vec2 p = (vUv - 0.5) * vec2(uAspect, 1.0) * (3.0 + uChaos * 2.0);
+  float t = uT;
+  float v;
+  float glow = 1.0;
+#if VARIANT == 0
+  {
+    v = sin(p.x * 1.7 + t) + sin(p.y * 2.1 - t * 0.8) + sin((p.x + p.y) * 1.3 + t * 0.6) + sin(length(p) * 3.0 - t * 1.5 - uBass * 2.0);
+    v = v * 0.125 + 0.5;
+    glow = 0.55 + 0.45 * sin(v * 12.0 + uMid * 4.0);
+  }
+#elif VARIANT == 1
+  {
+    vec2 a = vec2(sin(t * 0.5), cos(t * 0.4)) * 1.5;
+    float d1 = length(p - a), d2 = length(p + a), d3 = length(p - vec2(0.0, 1.8 * sin(t * 0.3)));
+    v = sin(d1 * (8.0 + uBass * 4.0) - t * 3.0) + sin(d2 * 8.0 - t * 2.5) + sin(d3 * 6.0 + t);
+    glow = smoothstep(0.6, 2.6, v + 1.4 + uHigh);
+    v = v * 0.1 + 0.3 + length(p) * 0.05;
+  }
+#elif VARIANT == 2
+  {
+    vec2 q = p;
+    q += 0.6 * vec2(sin(q.y * 1.4 + t * 0.5), cos(q.x * 1.2 - t * 0.4)) * (1.0 + uBass);
+    q += 0.4 * vec2(sin(q.y * 2.3 - t * 0.3), cos(q.x * 2.1 + t * 0.6));
+    v = 0.5 + 0.5 * sin(q.x * 2.0 + q.y * 1.5);
+    glow = 0.35 + 0.65 * pow(abs(sin(q.x * 3.0 + q.y * 2.0 + uMid * 2.0)), 6.0) * 1.5;
+  }
+#else
+  {
+    float curtain = sin(p.x * 2.0 + sin(p.x * 0.7 + t * 0.4) * 2.0 + t * 0.3);
+    float band = exp(-pow((p.y - curtain * 0.6 - 0.3) * (1.6 - uBass * 0.5), 2.0));
+    float rays = 0.6 + 0.4 * sin(p.x * 14.0 + t * 2.0 + uHigh * 6.0);
+    v = 0.3 + p.y * 0.1 + curtain * 0.1;
+    glow = band * rays * 1.4 + 0.04;
+  }
+#endif
+  vec3 col = pal(v + t * 0.02) * glow * (0.7 + uBeat * 0.3);
+  gl_FragColor = vec4(col, 1.0);
+}
+`;
+
+/**
+ * Full-screen shader fields. The field is smooth, so it is computed at half the internal
+ * resolution per dimension into a target and drawn stretched behind the scene; per-pixel work
+ * is a quarter of a full-resolution pass.
+ */
+export class FieldFamily extends Family {
+  private mat: THREE.ShaderMaterial;
+  private mesh: THREE.Mesh;
+  private rt = new THREE.WebGLRenderTarget(2, 2, { type: THREE.UnsignedByteType, depthBuffer: false });
+  private quad: FullScreenQuad;
+  
+  constructor(variant: number) {
+    super(variant);
+    this.mat = new THREE.ShaderMaterial({
+      vertexShader: VERT,
+      fragmentShader: FRAG,
+      depthTest: false,
+      depthWrite: false,
+      defines: { VARIANT: variant },
+      uniforms: {
+        uT: { value: 0 }, uBass: { value: 0 }, uMid: { value: 0 }, uHigh: { value: 0 }, uChaos: { value: 0 },
+        uAspect: { value: 1 }, uBeat: { value: 0 },
+        uC0: { value: new THREE.Color() }, uC1: { value: new THREE.Color() }, uC2: { value: new THREE.Color() }, uC3: { value: new THREE.Color() },
+      },
+    });
+    this.quad = new FullScreenQuad(this.mat);
+    const show = new THREE.MeshBasicMaterial({ map: this.rt.texture, depthTest: false, depthWrite: false });
+    show.onBeforeCompile = (sh) => {
+      sh.vertexShader = sh.vertexShader.replace('#include <project_vertex>', 'gl_Position = vec4(position.xy, 0.0, 1.0);');
+    };
+    this.mesh = new THREE.Mesh(new THREE.PlaneGeometry(2, 2), show);
+    this.mesh.frustumCulled = false;
+    this.mesh.renderOrder = -1;
+    this.scene.add(this.mesh);
+    this.wantsStars = false;
+  }
+
+  update(c: FrameCtx): void {
+    const u = this.mat.uniforms;
+    u.uT.value = c.t * (0.4 + c.p.energy * 0.8) + c.orbitAngle * 0.5;
+    u.uBass.value = c.bass; u.uMid.value = c.mid; u.uHigh.value = c.high;
+    u.uChaos.value = c.p.chaos + (1 - c.p.depth) * 0.5 + (c.breathe - 1) * 2;
+    u.uAspect.value = c.aspect; u.uBeat.value = c.beat;
+    c.pal.color(0, u.uC0.value as THREE.Color);
+    c.pal.color(0.25, u.uC1.value as THREE.Color);
+    c.pal.color(0.5, u.uC2.value as THREE.Color);
+    c.pal.color(0.75, u.uC3.value as THREE.Color);
+    this.camera.position.set(0, 0, 5);
+  }
+
+  prerender(renderer: THREE.WebGLRenderer, width: number, height: number): void {
+    const w = Math.max(2, Math.round(width / 2));
+    const h = Math.max(2, Math.round(height / 2));
+    if (this.rt.width !== w || this.rt.height !== h) this.rt.setSize(w, h);
+    const prev = renderer.getRenderTarget();
+    renderer.setRenderTarget(this.rt);
+    this.quad.render(renderer);
+    renderer.setRenderTarget(prev);
+  }
+
+  dispose(): void {
+    super.dispose();
+    this.rt.dispose();
+    this.quad.dispose();
+    this.mat.dispose();
+  }
+}

@@ -1,0 +1,95 @@
+import * as THREE from 'three';
+import { Pass } from 'three/examples/jsm/postprocessing/Pass.js';
+
+/**
+ * Last pass: displacement warp, Magic Mode mirror, vignette, light bloom and flash.
+ * The warp and the vignette are smooth, so they are computed per vertex on a coarse grid and
+ * interpolated; per pixel there are only the texture reads.
+ */
+export class FinalPass extends Pass {
+  readonly uniforms = {
+    tDiffuse: { value: null as THREE.Texture | null },
+    tBloom: { value: null as THREE.Texture | null },
+    uBloom: { value: 0 },
+    uVignette: { value: 0.65 },
+    uFlash: { value: 0 },
+    uDisp: { value: 0 },
+    uTime: { value: 0 },
+    uMirror: { value: 0 },
+    uAspect: { value: 1 },
+  };
+  private scene = new THREE.Scene();
+  private camera = new THREE.OrthographicCamera(-1, 1, 1, -1, 0, 1);
+  private material: THREE.ShaderMaterial;
+  private mesh: THREE.Mesh;
+
+  constructor() {
+    super();
+    this.material = new THREE.ShaderMaterial({
+      uniforms: this.uniforms,
+      depthTest: false,
+      depthWrite: false,
+      vertexShader: /* glsl */ `
+        uniform float uVignette, uDisp, uTime, uMirror, uAspect;
+        varying vec2 vUv;
+        varying float vShade;
+        void main() {
+          vec2 st = uv;
+          vec2 d = vec2(sin(st.y * 11.0 + uTime * 1.7) + sin(st.y * 4.0 - uTime),
+                        cos(st.x * 9.0 + uTime * 1.3) + sin(st.x * 3.0 + uTime * 0.7));
+          vUv = st + d * uDisp * 0.012;
+          vec2 v = (st - 0.5) * vec2(uAspect, 1.0);
+          float vig = smoothstep(1.05, 0.15, length(v) * 1.2);
+          vShade = mix(1.0, vig, uVignette);
+          gl_Position = vec4(position.xy, 0.0, 1.0);
+        }`,
+      fragmentShader: /* glsl */ `
+        precision mediump float;
+        uniform sampler2D tDiffuse, tBloom;
+        uniform float uBloom, uFlash, uMirror, uTime;
+        varying vec2 vUv;
+        varying float vShade;
+        void main() {
+          vec2 uv = vUv;
+          #ifdef MIRROR
+          // Magic Mode: four-way mirror that slowly turns
+          vec2 q = uv - 0.5;
+          float a = uTime * 0.05;
+          q = mat2(cos(a), -sin(a), sin(a), cos(a)) * q;
+          uv = abs(q) + 0.25;
+          #endif
+          vec3 col = texture2D(tDiffuse, uv).rgb;
+          #ifdef BLOOM
+          col += texture2D(tBloom, uv).rgb * uBloom;
+          #endif
+          col *= vShade;
+          col += uFlash * (0.25 + col * 0.8);
+          gl_FragColor = vec4(col, 1.0);
+        }`,
+    });
+    this.mesh = new THREE.Mesh(new THREE.PlaneGeometry(2, 2, 40, 24), this.material);
+    this.mesh.frustumCulled = false;
+    this.scene.add(this.mesh);
+  }
+
+  private setDefine(name: string, on: boolean): void {
+    const d = this.material.defines as Record<string, unknown>;
+    if (!!d[name] === on) return;
+    if (on) d[name] = '';
+    else delete d[name];
+    this.material.needsUpdate = true;
+  }
+
+  render(renderer: THREE.WebGLRenderer, writeBuffer: THREE.WebGLRenderTarget, readBuffer: THREE.WebGLRenderTarget): void {
+    this.uniforms.tDiffuse.value = readBuffer.texture;
+    this.setDefine('MIRROR', this.uniforms.uMirror.value > 0);
+    this.setDefine('BLOOM', this.uniforms.uBloom.value > 0);
+    renderer.setRenderTarget(this.renderToScreen ? null : writeBuffer);
+    renderer.render(this.scene, this.camera);
+  }
+
+  dispose(): void {
+    this.material.dispose();
+    this.mesh.geometry.dispose();
+  }
+}

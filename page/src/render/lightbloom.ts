@@ -1,0 +1,102 @@
+import * as THREE from 'three';
+import { Pass, FullScreenQuad } from 'three/examples/jsm/postprocessing/Pass.js';
+
+const VERT = /* glsl */ `varying vec2 vUv; void main() { vUv = uv; gl_Position = vec4(position.xy, 0.0, 1.0); }`;
+
+/**
+ * A light bloom for software renderers and slow GPUs: bright pass into a small target (a
+ * quarter of the internal resolution), two separable blurs there, and the result is added by
+ * the final pass (no extra full-resolution pass). UnrealBloomPass is used instead when the
+ * machine has headroom.
+ */
+export class LightBloomPass extends Pass {
+  readonly a: THREE.WebGLRenderTarget;
+  readonly b: THREE.WebGLRenderTarget;
+  private quad = new FullScreenQuad();
+  private bright: THREE.ShaderMaterial;
+  private blur: THREE.ShaderMaterial;
+  scale = 0.25;
+  threshold = 0.22;
+
+  constructor() {
+    super();
+    this.needsSwap = false;
+    const opts = { type: THREE.UnsignedByteType, depthBuffer: false, minFilter: THREE.LinearFilter, magFilter: THREE.LinearFilter };
+    this.a = new THREE.WebGLRenderTarget(2, 2, opts);
+    this.b = new THREE.WebGLRenderTarget(2, 2, opts);
+    this.bright = new THREE.ShaderMaterial({
+      uniforms: { tDiffuse: { value: null }, uTexel: { value: new THREE.Vector2() }, uThreshold: { value: 0.22 } },
+      vertexShader: VERT,
+      fragmentShader: /* glsl */ `
+        precision mediump float;
+        uniform sampler2D tDiffuse; uniform vec2 uTexel; uniform float uThreshold; varying vec2 vUv;
+        void main() {
+          vec3 c = texture2D(tDiffuse, vUv + uTexel * vec2(-1.0, -1.0)).rgb + texture2D(tDiffuse, vUv + uTexel * vec2(1.0, -1.0)).rgb
+                 + texture2D(tDiffuse, vUv + uTexel * vec2(-1.0, 1.0)).rgb + texture2D(tDiffuse, vUv + uTexel * vec2(1.0, 1.0)).rgb;
+          c *= 0.25;
+          float l = max(c.r, max(c.g, c.b));
+          gl_FragColor = vec4(c * smoothstep(uThreshold, uThreshold + 0.3, l), 1.0);
+        }`,
+      depthTest: false,
+      depthWrite: false,
+    });
+    this.blur = new THREE.ShaderMaterial({
+      uniforms: { tDiffuse: { value: null }, uDir: { value: new THREE.Vector2() } },
+      vertexShader: VERT,
+      fragmentShader: /* glsl */ `
+        precision mediump float;
+        uniform sampler2D tDiffuse; uniform vec2 uDir; varying vec2 vUv;
+        void main() {
+          // 9-tap gaussian folded into 5 linear fetches
+          vec3 c = texture2D(tDiffuse, vUv).rgb * 0.227;
+          c += (texture2D(tDiffuse, vUv + uDir * 1.385).rgb + texture2D(tDiffuse, vUv - uDir * 1.385).rgb) * 0.316;
+          c += (texture2D(tDiffuse, vUv + uDir * 3.231).rgb + texture2D(tDiffuse, vUv - uDir * 3.231).rgb) * 0.070;
+          gl_FragColor = vec4(c, 1.0);
+        }`,
+      depthTest: false,
+      depthWrite: false,
+    });
+  }
+
+  get texture(): THREE.Texture {
+    return this.a.texture;
+  }
+
+  setSize(width: number, height: number): void {
+    const w = Math.max(2, Math.round(width * this.scale));
+    const h = Math.max(2, Math.round(height * this.scale));
+    this.a.setSize(w, h);
+    this.b.setSize(w, h);
+    (this.bright.uniforms.uTexel.value as THREE.Vector2).set(1 / width, 1 / height).multiplyScalar(1 / (this.scale * 2));
+  }
+
+  render(renderer: THREE.WebGLRenderer, _write: THREE.WebGLRenderTarget, read: THREE.WebGLRenderTarget): void {
+    const w = this.a.width, h = this.a.height;
+    this.bright.uniforms.tDiffuse.value = read.texture;
+    this.bright.uniforms.uThreshold.value = this.threshold;
+    (this.bright.uniforms.uTexel.value as THREE.Vector2).set(1 / read.width, 1 / read.height).multiplyScalar(w > 0 ? read.width / w / 2 : 1);
+    this.quad.material = this.bright;
+    renderer.setRenderTarget(this.a);
+    this.quad.render(renderer);
+    this.quad.material = this.blur;
+    const dir = this.blur.uniforms.uDir.value as THREE.Vector2;
+    for (const spread of [1, 2]) {
+      this.blur.uniforms.tDiffuse.value = this.a.texture;
+      dir.set(spread / w, 0);
+      renderer.setRenderTarget(this.b);
+      this.quad.render(renderer);
+      this.blur.uniforms.tDiffuse.value = this.b.texture;
+      dir.set(0, spread / h);
+      renderer.setRenderTarget(this.a);
+      this.quad.render(renderer);
+    }
+  }
+
+  dispose(): void {
+    this.a.dispose();
+    this.b.dispose();
+    this.bright.dispose();
+    this.blur.dispose();
+    this.quad.dispose();
+  }
+}

@@ -1,0 +1,135 @@
+// Outside the plug-in the page listens to the microphone, a dropped audio file or a small
+// built-in demo beat through an AnalyserNode set up like the plug-in's own analysis, and
+// produces the same 512-value frames 15 times a second.
+
+import type { Frame } from './core/contract';
+
+export class StandaloneAudio {
+  private ctx: AudioContext | null = null;
+  private analyser: AnalyserNode | null = null;
+  private bins = new Uint8Array(1024);
+  private source: AudioNode | null = null;
+  private mediaEl: HTMLAudioElement | null = null;
+  private demoTimer = 0;
+  private lastFrame = 0;
+  active = false;
+  status = 'No audio input';
+
+  get sampleRate(): number {
+    return this.ctx?.sampleRate ?? 48000;
+  }
+
+  private ensure(): { ctx: AudioContext; analyser: AnalyserNode } {
+    if (!this.ctx) {
+      const AC: typeof AudioContext = (window as any).AudioContext || (window as any).webkitAudioContext;
+      this.ctx = new AC();
+      const a = this.ctx.createAnalyser();
+      a.fftSize = 2048;
+      a.minDecibels = -100;
+      a.maxDecibels = -30;
+      a.smoothingTimeConstant = 0.72;
+      this.analyser = a;
+    }
+    void this.ctx.resume();
+    return { ctx: this.ctx, analyser: this.analyser! };
+  }
+
+  private disconnect(): void {
+    try { this.source?.disconnect(); } catch { /* already gone */ }
+    this.source = null;
+    if (this.mediaEl) { this.mediaEl.pause(); this.mediaEl = null; }
+    window.clearInterval(this.demoTimer);
+  }
+
+  async mic(): Promise<void> {
+    try {
+      const { ctx, analyser } = this.ensure();
+      const stream = await navigator.mediaDevices.getUserMedia({ audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false } });
+      this.disconnect();
+      const src = ctx.createMediaStreamSource(stream);
+      src.connect(analyser);
+      this.source = src;
+      this.active = true;
+      this.status = 'Microphone';
+    } catch (e) {
+      this.status = 'Microphone unavailable';
+      console.warn('[vexilune] microphone unavailable', e);
+    }
+  }
+
+  file(f: File): void {
+    const { ctx, analyser } = this.ensure();
+    this.disconnect();
+    const audio = new Audio(URL.createObjectURL(f));
+    audio.loop = true;
+    const src = ctx.createMediaElementSource(audio);
+    src.connect(analyser);
+    analyser.connect(ctx.destination);
+    this.source = src;
+    this.mediaEl = audio;
+    void audio.play();
+    this.active = true;
+    this.status = f.name;
+  }
+
+  /** A silent synthetic groove (kick, hat, pad) so designers can work without any input. */
+  demo(): void {
+    const { ctx, analyser } = this.ensure();
+    this.disconnect();
+    const bus = ctx.createGain();
+    bus.connect(analyser);
+    const pad = ctx.createOscillator();
+    pad.type = 'sawtooth';
+    pad.frequency.value = 220;
+    const padGain = ctx.createGain();
+    padGain.gain.value = 0.05;
+    pad.connect(padGain).connect(bus);
+    pad.start();
+    const noiseBuf = ctx.createBuffer(1, ctx.sampleRate * 0.1, ctx.sampleRate);
+    const d = noiseBuf.getChannelData(0);
+    for (let i = 0; i < d.length; i++) d[i] = Math.random() * 2 - 1;
+    let step = 0;
+    const tick = () => {
+      const t = ctx.currentTime + 0.02;
+      if (step % 4 === 0) {
+        const o = ctx.createOscillator();
+        const g = ctx.createGain();
+        o.frequency.setValueAtTime(120, t);
+        o.frequency.exponentialRampToValueAtTime(45, t + 0.15);
+        g.gain.setValueAtTime(0.9, t);
+        g.gain.exponentialRampToValueAtTime(0.001, t + 0.3);
+        o.connect(g).connect(bus);
+        o.start(t);
+        o.stop(t + 0.32);
+      }
+      if (step % 2 === 1) {
+        const n = ctx.createBufferSource();
+        n.buffer = noiseBuf;
+        const hp = ctx.createBiquadFilter();
+        hp.type = 'highpass';
+        hp.frequency.value = 7000;
+        const g = ctx.createGain();
+        g.gain.setValueAtTime(0.3, t);
+        g.gain.exponentialRampToValueAtTime(0.001, t + 0.08);
+        n.connect(hp).connect(g).connect(bus);
+        n.start(t);
+      }
+      if (step % 16 === 0) pad.frequency.setValueAtTime([220, 174.6, 196, 146.8][(step / 16) % 4], t);
+      step++;
+    };
+    this.demoTimer = window.setInterval(tick, 125); // 16th notes at 120 bpm
+    this.source = bus;
+    this.active = true;
+    this.status = 'Demo beat';
+  }
+
+  /** A new frame at most 15 times a second, like the plug-in sends. */
+  poll(now: number): Frame | null {
+    if (!this.active || !this.analyser || now - this.lastFrame < 1000 / 15) return null;
+    this.lastFrame = now;
+    this.analyser.getByteFrequencyData(this.bins);
+    const fft = new Uint8Array(512);
+    for (let k = 0; k < 512; k++) fft[k] = this.bins[k * 2];
+    return { fft, bpm: 0, playing: true };
+  }
+}
