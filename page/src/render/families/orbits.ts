@@ -27,8 +27,18 @@ export class OrbitsFamily extends Family {
       this.scene.add(l);
     }
     if (variant === 0 || variant === 1) {
-      this.core = new THREE.Mesh(new THREE.IcosahedronGeometry(variant === 0 ? 0.7 : 1.1, 2), new THREE.MeshBasicMaterial({ color: 0xffffff }));
+      this.core = new THREE.Mesh(new THREE.IcosahedronGeometry(variant === 0 ? 0.8 : 1.4, 2), new THREE.MeshBasicMaterial({ color: 0xffffff }));
       this.scene.add(this.core);
+    }
+    if (variant === 1) {
+      // planetary: orbits are flat bands so the system reads from above
+      for (let i = 0; i < this.orbitsN; i++) {
+        const r = 2 + i * 1.1;
+        const m = new THREE.Mesh(new THREE.RingGeometry(r - 0.05, r + 0.05, 96, 1), new THREE.MeshBasicMaterial({ color: 0xffffff, side: THREE.DoubleSide, transparent: true, opacity: 0.5, blending: THREE.AdditiveBlending, depthWrite: false }));
+        m.rotation.x = -Math.PI / 2;
+        this.rings.push(m);
+        this.scene.add(m);
+      }
     }
     if (variant === 2) {
       for (let i = 0; i < 5; i++) {
@@ -49,10 +59,11 @@ export class OrbitsFamily extends Family {
 
   private orbitPoint(v: number, i: number, a: number, c: FrameCtx, out: THREE.Vector3): THREE.Vector3 {
     if (v === 0) {
+      // classic atom: ellipses turned about the view axis
       const tilt = (i / this.orbitsN) * Math.PI;
-      const r = 3 + specAt(c.spec, i / this.orbitsN, 0.1) * 1.2 * (0.5 + c.bass);
-      const x = Math.cos(a) * r, y = Math.sin(a) * r * 0.45;
-      return out.set(x * Math.cos(tilt), y, x * Math.sin(tilt));
+      const r = 3.6 + specAt(c.spec, i / this.orbitsN, 0.1) * 1.2 * (0.5 + c.bass);
+      const x = Math.cos(a) * r, y = Math.sin(a) * r * 0.32;
+      return out.set(x * Math.cos(tilt) - y * Math.sin(tilt), x * Math.sin(tilt) + y * Math.cos(tilt), Math.sin(a) * 0.6);
     }
     if (v === 1) {
       const r = 2 + i * 1.1;
@@ -100,6 +111,12 @@ export class OrbitsFamily extends Family {
         }
       }
     });
+    if (v === 1) {
+      this.rings.forEach((m, i) => {
+        const e = specAt(c.spec, i / this.orbitsN, 0.1);
+        c.pal.color(i / this.orbitsN, (m.material as THREE.MeshBasicMaterial).color).multiplyScalar(0.3 + e);
+      });
+    }
     if (v === 2) {
       this.rings.forEach((m, i) => {
         const e = specAt(c.spec, i / 5, 0.1);
@@ -120,7 +137,10 @@ export class OrbitsFamily extends Family {
     this.bodies.geometry.setDrawRange(0, nb);
     this.bodies.geometry.attributes.position.needsUpdate = true;
     this.bodies.geometry.attributes.color.needsUpdate = true;
-    (this.bodies.material as THREE.PointsMaterial).size = (v === 2 ? 2.5 : 0.6) * psizeScale(c);
-    this.orbitCamera(c, [11, 14, 10, 10][v], [3, 7, 1, 0.5][v]);
+    (this.bodies.material as THREE.PointsMaterial).size = (v === 2 ? 2.5 : v === 1 ? 1.4 : 1.0) * psizeScale(c);
+    if (v === 0) {
+      this.camera.position.set(Math.sin(c.orbitAngle) * 3, Math.cos(c.orbitAngle * 0.7) * 2, 10 * c.breathe * (0.75 + c.p.depth * 0.6));
+      this.camera.lookAt(0, 0, 0);
+    } else this.orbitCamera(c, [11, 11, 10, 10][v], [3, 11, 1, 0.5][v]);
   }
 }

@@ -49,7 +49,7 @@ export class SwarmFamily extends Family {
     const g = new THREE.BufferGeometry();
     g.setAttribute('position', new THREE.BufferAttribute(this.pos, 3));
     g.setAttribute('color', new THREE.BufferAttribute(this.col, 3));
-    this.points = new THREE.Points(g, pointsMaterial(0.35));
+    this.points = new THREE.Points(g, pointsMaterial(0.6));
     this.scene.add(this.points);
 
     this.linePos = new Float32Array(this.maxSeg * 6);
@@ -82,19 +82,19 @@ export class SwarmFamily extends Family {
       const rx = x * ca - z * sa, rz = x * sa + z * ca;
       pos[i * 3] = rx * k; pos[i * 3 + 1] = y * (v === 3 ? 1 : k); pos[i * 3 + 2] = rz * k;
       c.pal.color(i / n + band * 0.2, tmpColor);
-      const br = 0.5 + band * 1.2 + c.high * 0.4;
+      const br = 0.9 + band * 1.4 + c.high * 0.4;
       col[i * 3] = tmpColor.r * br; col[i * 3 + 1] = tmpColor.g * br; col[i * 3 + 2] = tmpColor.b * br;
     }
     this.points.geometry.attributes.position.needsUpdate = true;
     this.points.geometry.attributes.color.needsUpdate = true;
-    (this.points.material as THREE.PointsMaterial).size = 0.35 * psizeScale(c) * (1 + c.high * 0.5);
+    (this.points.material as THREE.PointsMaterial).size = 0.7 * psizeScale(c) * (1 + c.high * 0.5);
 
     // web lines between neighbours closer than Web Distance
     const maxD = 0.6 + c.p.webdist * 5;
     const maxD2 = maxD * maxD;
     let seg = 0;
     const lp = this.linePos, lc = this.lineCol;
-    const bright = c.p.webbright * (0.6 + c.mid * 0.8);
+    const bright = c.p.webbright * (1.1 + c.mid * 0.9);
     outer: for (let i = 0; i < n; i++) {
       const ax = pos[i * 3], ay = pos[i * 3 + 1], az = pos[i * 3 + 2];
       for (let j = i + 1; j < n; j++) {
@@ -114,7 +114,7 @@ export class SwarmFamily extends Family {
     lg.setDrawRange(0, seg * 2);
     lg.attributes.position.needsUpdate = true;
     lg.attributes.color.needsUpdate = true;
-    const cam = [[13, 3], [15, 8], [14, 2], [12, 1]][v];
+    const cam = [[10, 3], [12, 7], [12, 2], [11, 1]][v];
     this.orbitCamera(c, cam[0], cam[1]);
     if (v === 3) this.camera.rotation.z += Math.PI * 0.25;
   }

@@ -80,13 +80,13 @@ export class TerrainFamily extends Family {
         else y = y * 0.7 + Math.sin(z * 0.6 + c.t * 2) * 0.6 * (0.4 + c.p.chaos) + Math.sin(x * 0.3 - c.t) * 0.4;
         y += noise;
         this.pos[i * 3] = x; this.pos[i * 3 + 1] = y; this.pos[i * 3 + 2] = z;
-        c.pal.color(y * 0.12 + r / rows * 0.3, tmpColor).multiplyScalar((1 - r / rows) * (v === 2 ? 0.4 + y * 0.12 : 0.9));
+        c.pal.color(y * 0.12 + r / rows * 0.3, tmpColor).multiplyScalar((1 - r / rows) * (v === 2 ? 0.4 + y * 0.12 : v === 1 ? 1.6 : 0.9));
         this.col[i * 3] = tmpColor.r; this.col[i * 3 + 1] = tmpColor.g; this.col[i * 3 + 2] = tmpColor.b;
       }
     }
     this.geo.attributes.position.needsUpdate = true;
     this.geo.attributes.color.needsUpdate = true;
-    if (this.obj instanceof THREE.Points) (this.obj.material as THREE.PointsMaterial).size = 0.2 * psizeScale(c);
+    if (this.obj instanceof THREE.Points) (this.obj.material as THREE.PointsMaterial).size = 0.5 * psizeScale(c);
     const sway = Math.sin(c.orbitAngle) * (2 + c.p.orbit * 4);
     const h = [5, 6, 2.2, 3.5][v] * (0.8 + c.p.depth * 0.5) * c.breathe;
     this.camera.position.set(sway, h, 7);

@@ -14,7 +14,7 @@ export class TunnelFamily extends Family {
 
   constructor(variant: number) {
     super(variant);
-    this.sides = [64, 6, 4, 48][variant];
+    this.sides = [64, 6, 4, 40][variant];
     const perRing = variant === 3 ? this.sides : this.sides * 2 + (variant === 2 ? 8 : 0);
     const verts = this.rings * perRing;
     this.pos = new Float32Array(verts * 3);
@@ -79,7 +79,7 @@ export class TunnelFamily extends Family {
     }
     this.obj.geometry.attributes.position.needsUpdate = true;
     this.obj.geometry.attributes.color.needsUpdate = true;
-    if (this.obj instanceof THREE.Points) (this.obj.material as THREE.PointsMaterial).size = 0.25 * psizeScale(c);
+    if (this.obj instanceof THREE.Points) (this.obj.material as THREE.PointsMaterial).size = 0.55 * psizeScale(c);
     const sway = 0.3 + c.p.orbit * 1.5;
     this.camera.position.set(Math.sin(c.orbitAngle) * sway, Math.cos(c.orbitAngle * 0.8) * sway * 0.6, 2 + c.p.depth * 2 - (c.breathe - 1) * 4);
     this.camera.lookAt(0, 0, -20);

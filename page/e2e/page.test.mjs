@@ -1,0 +1,320 @@
+// End-to-end: the built page in Debian's Chromium (software WebGL), served by a real local
+// HTTP server process, driven the way the plug-in drives it.
+import { test, before, after, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { startServer, launch, syntheticSpectrum, pageDir } from './harness.mjs';
+
+const VIEW = { width: 480, height: 270 };
+let server, browser;
+
+before(async () => {
+  // serve the whole page/ folder so the content root sits below a path (/dist/), like the
+  // plug-in's resource provider does
+  server = await startServer(pageDir);
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+/** Opens the page; `plugin` injects what the plug-in's user script injects. */
+async function open({ plugin = true, standaloneApp = false, init, viewport = VIEW } = {}) {
+  const context = await browser.newContext({ viewport });
+  const page = await context.newPage();
+  const problems = [];
+  const requests = [];
+  page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
+  page.on('pageerror', (e) => problems.push('pageerror: ' + e.message));
+  page.on('requestfailed', (r) => problems.push('requestfailed: ' + r.url()));
+  page.on('response', (r) => { if (r.status() >= 400) problems.push(`http ${r.status()}: ${r.url()}`); });
+  page.on('request', (r) => requests.push(r.url()));
+  if (plugin) {
+    await page.addInitScript((sa) => {
+      window.__VEXILUNE_PLATFORM = 'vst';
+      if (sa) window.__VEXILUNE_STANDALONE = 1;
+      window.addEventListener('keydown', (e) => {
+        if (window.__vexiluneVSTFsOn && (e.key === 'Escape' || e.key === 'x' || e.key === 'X')) window.__vexiluneFsExit = true;
+      });
+    }, standaloneApp);
+  }
+  if (init) await page.addInitScript(init);
+  await page.goto(server.url + 'dist/index.html');
+  await page.waitForFunction(() => window.__vexiluneTest && document.getElementById('controls'));
+  return { page, context, problems, requests };
+}
+
+function luminance(rgba) {
+  const out = [];
+  for (let i = 0; i < rgba.length; i += 4) out.push(0.299 * rgba[i] + 0.587 * rgba[i + 1] + 0.114 * rgba[i + 2]);
+  return out;
+}
+const mean = (a) => a.reduce((s, x) => s + x, 0) / a.length;
+const std = (a) => { const m = mean(a); return Math.sqrt(mean(a.map((x) => (x - m) ** 2))); };
+/**
+ * Difference of two small images: mean absolute luminance difference (`lum`, 0..255) and the
+ * same relative to the light in either picture (`rel`, 0 = identical, 1 = nothing in common),
+ * so sparse line-art modes are compared by their shapes rather than by how much black they have.
+ * Luminance only: a mere colour change does not count as a different picture.
+ */
+function distance(a, b) {
+  let dl = 0, dm = 0;
+  for (let i = 0; i < a.length; i += 4) {
+    const la = 0.299 * a[i] + 0.587 * a[i + 1] + 0.114 * a[i + 2];
+    const lb = 0.299 * b[i] + 0.587 * b[i + 1] + 0.114 * b[i + 2];
+    dl += Math.abs(la - lb);
+    dm += Math.max(la, lb);
+  }
+  return { lum: dl / (a.length / 4), rel: dm > 0 ? dl / dm : 0 };
+}
+
+describe('loading', () => {
+  for (const mode of [
+    { name: 'inside the plug-in', plugin: true },
+    { name: 'inside the standalone app', plugin: true, standaloneApp: true },
+    { name: 'in a plain browser (designer mode)', plugin: false },
+  ]) {
+    test(`loads cleanly ${mode.name}: no failed requests, no console errors, only 127.0.0.1`, async () => {
+      const { page, context, problems, requests } = await open(mode);
+      await page.waitForFunction(() => window.__vexiluneTest.info().webgl);
+      await page.waitForTimeout(800);
+      const info = await page.evaluate(() => window.__vexiluneTest.info());
+      assert.equal(info.webgl, true);
+      assert.ok(requests.length >= 2);
+      for (const u of requests) assert.ok(u.startsWith(server.url) || u.startsWith('data:'), u);
+      const audioButtons = await page.locator('.audio-row').count();
+      assert.equal(audioButtons, mode.plugin ? 0 : 1, 'audio input only outside the plug-in');
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+  }
+
+  test('content root: relative asset paths and a build stamp with the package version', async () => {
+    const html = readFileSync(path.join(pageDir, 'dist', 'index.html'), 'utf8');
+    assert.doesNotMatch(html, /(src|href)="\/(?!\/)/, 'no absolute paths');
+    assert.doesNotMatch(html, /type="module"/, 'classic script');
+    assert.doesNotMatch(html, /https?:\/\//, 'nothing from outside');
+    const stamp = JSON.parse(readFileSync(path.join(pageDir, 'dist', 'build-stamp.json'), 'utf8'));
+    const pkg = JSON.parse(readFileSync(path.join(pageDir, 'package.json'), 'utf8'));
+    assert.equal(stamp.version, pkg.version);
+    assert.ok(!Number.isNaN(Date.parse(stamp.builtAt)));
+  });
+});
+
+describe('plug-in contract', () => {
+  test('parameter echo updates the controls and never enqueues a command', async () => {
+    const { page, context, problems } = await open();
+    const r = await page.evaluate(() => {
+      window.__vexiluneVSTQ = null;
+      const calls = [['energy', 0.8], ['chaos', 0.1], ['mode', 7], ['palette', 3], ['magic', 1], ['webdist', 2], ['depth', NaN], ['bloom', 'x'], ['nope', 1]];
+      for (const [id, v] of calls) window.__vexiluneVSTParam && window.__vexiluneVSTParam(id, v);
+      const slider = (id) => document.querySelector(`input[data-param="${id}"]`).value;
+      return {
+        q: window.__vexiluneVSTQ,
+        energy: slider('energy'), chaos: slider('chaos'), webdist: slider('webdist'), depth: slider('depth'),
+        mode: document.querySelector('.chip.active')?.dataset.mode,
+        palette: document.querySelector('.swatch.active')?.dataset.palette,
+        magic: document.querySelector('.switch[data-param="magic"]').getAttribute('aria-checked'),
+      };
+    });
+    assert.equal(r.q, null, 'echo must not produce commands');
+    assert.deepEqual(r, { q: null, energy: '0.8', chaos: '0.1', webdist: '1', depth: '0.5', mode: '7', palette: '3', magic: 'true' });
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('user controls append commands to __vexiluneVSTQ (created when null) in the parameter range', async () => {
+    const { page, context, problems } = await open();
+    await page.evaluate(() => { window.__vexiluneVSTQ = null; });
+    await page.mouse.move(100, 100);
+    // slider: click near the right end of the Energy slider
+    const energy = page.locator('input[data-param="energy"]');
+    await energy.scrollIntoViewIfNeeded();
+    const box = await energy.boundingBox();
+    await page.mouse.click(box.x + box.width * 0.9, box.y + box.height / 2);
+    let q = await page.evaluate(() => window.__vexiluneVSTQ);
+    assert.ok(Array.isArray(q) && q.length >= 1, 'queue created');
+    const last = q[q.length - 1];
+    assert.equal(last.i, 'energy');
+    assert.ok(last.v > 0.75 && last.v <= 1, `energy ${last.v}`);
+    assert.equal(Math.round(last.v * 100) / 100, last.v, 'on the 0.01 grid');
+    // the plug-in polls: the queue is swapped for null, and the next change creates it again
+    const polled = await page.evaluate(() => { const q = window.__vexiluneVSTQ; window.__vexiluneVSTQ = null; return q ? JSON.stringify(q) : ''; });
+    assert.ok(JSON.parse(polled).length >= 1);
+    await page.locator('.chip[data-mode="13"]').click();
+    await page.locator('.swatch[data-palette="2"]').click();
+    await page.locator('.switch[data-param="blitz"]').click();
+    await page.keyboard.press('ArrowRight');
+    q = await page.evaluate(() => window.__vexiluneVSTQ);
+    assert.deepEqual(q, [{ i: 'mode', v: 13 }, { i: 'palette', v: 2 }, { i: 'blitz', v: 1 }, { i: 'mode', v: 14 }]);
+    await page.evaluate(() => { window.__vexiluneVSTQ = null; });
+    await page.keyboard.press('[');
+    await page.keyboard.press('[');
+    assert.deepEqual(await page.evaluate(() => window.__vexiluneVSTQ), [{ i: 'mode', v: 13 }, { i: 'mode', v: 12 }]);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('fullscreen flag, hidden overlay and the exit request', async () => {
+    const { page, context, problems } = await open();
+    await page.mouse.move(50, 50);
+    assert.equal(await page.locator('#controls').isVisible(), true);
+    await page.evaluate(() => window.__vexiluneSetFs && window.__vexiluneSetFs(true));
+    assert.equal(await page.evaluate(() => window.__vexiluneVSTFsOn), true);
+    await page.mouse.move(200, 120);
+    assert.equal(await page.locator('#controls').isVisible(), false, 'overlay hidden while fullscreen');
+    await page.mouse.dblclick(200, 120);
+    assert.equal(await page.evaluate(() => window.__vexiluneFsExit), true, 'double click asks to leave');
+    await page.evaluate(() => { window.__vexiluneFsExit = false; });
+    await page.keyboard.press('x');
+    assert.equal(await page.evaluate(() => window.__vexiluneFsExit), true);
+    await page.evaluate(() => window.__vexiluneSetFs(false));
+    assert.equal(await page.evaluate(() => window.__vexiluneVSTFsOn), false);
+    await page.mouse.move(60, 60);
+    assert.equal(await page.locator('#controls').isVisible(), true);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('overlay appears on mouse movement and hides after a few idle seconds', async () => {
+    const { page, context } = await open();
+    await page.mouse.move(10, 10);
+    await page.mouse.move(30, 40);
+    assert.equal(await page.evaluate(() => window.__vexiluneTest.info().overlayVisible), true);
+    await page.waitForFunction(() => !window.__vexiluneTest.info().overlayVisible, null, { timeout: 8000 });
+    await page.mouse.move(80, 90);
+    assert.equal(await page.evaluate(() => window.__vexiluneTest.info().overlayVisible), true);
+    await context.close();
+  });
+
+  test('malformed frames and parameters never stop the render loop', async () => {
+    const { page, context, problems } = await open();
+    await page.waitForFunction(() => window.__vexiluneTest.info().webgl);
+    const junk = [null, undefined, 42, 'fft', {}, { fft: null }, { fft: [1, 2, 3] }, { fft: new Array(5000).fill(999), bpm: 'fast', playing: 'maybe' },
+      { fft: new Array(512).fill(NaN), bpm: -1 }, { fft: { length: 1e9 } }, { fft: [{}, [], 'x'], bpm: Infinity, playing: true }];
+    for (const d of junk) {
+      await page.evaluate((d) => {
+        window.__vexiluneVSTData = d;
+        window.__vexiluneVSTParam('energy', d);
+        window.__vexiluneVSTParam('mode', d);
+        window.__vexiluneVSTParam(d, 1);
+      }, d);
+      await page.waitForTimeout(60);
+    }
+    await page.evaluate(() => window.__vexiluneTest.resetFrameTimes());
+    await page.waitForFunction(() => window.__vexiluneTest.frameTimes().length >= 3);
+    await page.evaluate(() => { window.__vexiluneVSTData = { fft: { length: 512 }, bpm: 120, playing: true }; });
+    await page.waitForTimeout(200);
+    assert.ok(await page.evaluate(() => window.__vexiluneTest.frameTimes().length) >= 3);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+});
+
+describe('visual modes', () => {
+  test('all 48 modes render something and no two look nearly the same', async () => {
+    const { page, context, problems } = await open();
+    await page.waitForFunction(() => window.__vexiluneTest.info().webgl);
+    const spec = syntheticSpectrum();
+    let shots = await page.evaluate((spec) => {
+      const T = window.__vexiluneTest;
+      T.holdQuality();
+      T.setQuality(1, 0.25);
+      T.freeze(2.0);
+      T.setSpectrum(spec);
+      document.body.classList.add('fs');
+      const out = [];
+      for (let m = 0; m < 48; m++) {
+        window.__vexiluneVSTParam('mode', m);
+        T.renderNow();
+        out.push({ mode: T.info().mode, name: T.info().name, px: T.snapshot(32, 18), big: T.snapshot(96, 54) });
+      }
+      // the same mode again, for the determinism check, and with another palette
+      window.__vexiluneVSTParam('mode', 4);
+      const again = T.snapshot(32, 18);
+      window.__vexiluneVSTParam('palette', 2);
+      const recoloured = T.snapshot(32, 18);
+      window.__vexiluneVSTParam('palette', 0);
+      return { out, again, recoloured };
+    }, spec);
+    const { again, recoloured } = shots;
+    shots = shots.out;
+    assert.equal(shots.length, 48);
+    // a frozen clock and a fixed spectrum give the same picture again
+    assert.ok(distance(shots[4].px, again).rel < 0.02, 'deterministic with a frozen clock');
+    // calibration: a palette change alone stays under the threshold, so passing it takes a
+    // different picture, not a recolour
+    const recolourDist = distance(shots[4].px, recoloured).rel;
+    console.log(`# same mode, other palette: relative distance ${recolourDist.toFixed(3)}`);
+    assert.ok(recolourDist < MIN_REL_DISTANCE, `recolour ${recolourDist}`);
+    const blank = [];
+    shots.forEach((s, m) => {
+      assert.equal(s.mode, m);
+      // thin line art averages away at 32x18, so "something drawn" is judged at 96x54
+      const lum = luminance(s.big);
+      const lit = lum.filter((x) => x > 24).length / lum.length;
+      if (!(Math.max(...lum) > 60 && lit > 0.02)) blank.push(`${m} ${s.name} max=${Math.max(...lum).toFixed(0)} lit=${(lit * 100).toFixed(1)}%`);
+    });
+    assert.deepEqual(blank, [], 'blank modes');
+    const close = [];
+    const pairs = [];
+    for (let a = 0; a < 48; a++)
+      for (let b = a + 1; b < 48; b++) {
+        const d = distance(shots[a].px, shots[b].px);
+        pairs.push([d.rel, a, b]);
+        if (d.rel < MIN_REL_DISTANCE) close.push(`${a} ${shots[a].name} ~ ${b} ${shots[b].name}: ${d.rel.toFixed(3)}`);
+      }
+    pairs.sort((x, y) => x[0] - y[0]);
+    console.log(`# closest modes (relative luminance distance, threshold ${MIN_REL_DISTANCE}): ` + pairs.slice(0, 6).map(([d, a, b]) => `${a}~${b} ${d.toFixed(3)}`).join(', '));
+    assert.deepEqual(close, [], 'modes that look nearly the same');
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+});
+const MIN_REL_DISTANCE = 0.42;
+
+describe('robustness', () => {
+  test('without WebGL 2 the page explains it and the controls keep working', async () => {
+    const { page, context, problems } = await open({
+      init: () => {
+        const orig = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+          return type === 'webgl2' ? null : orig.call(this, type, ...rest);
+        };
+      },
+    });
+    await page.waitForSelector('#message');
+    assert.match(await page.locator('#message').innerText(), /WebGL 2/);
+    assert.equal(await page.evaluate(() => window.__vexiluneTest.info().webgl), false);
+    await page.evaluate(() => { window.__vexiluneVSTQ = null; window.__vexiluneVSTParam('mode', 5); });
+    await page.mouse.move(30, 30);
+    await page.locator('.chip[data-mode="9"]').click();
+    assert.deepEqual(await page.evaluate(() => window.__vexiluneVSTQ), [{ i: 'mode', v: 9 }]);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('a lost GL context is survived and rendering resumes after restore', async () => {
+    const { page, context, problems } = await open();
+    await page.waitForFunction(() => window.__vexiluneTest.info().webgl);
+    const spec = syntheticSpectrum();
+    await page.evaluate((spec) => { window.__vexiluneVSTParam('mode', 4); window.__vexiluneTest.setSpectrum(spec); window.__vexiluneTest.freeze(1); }, spec);
+    const before = await page.evaluate(() => window.__vexiluneTest.snapshot(32, 18));
+    await page.evaluate(() => {
+      const gl = document.getElementById('view').getContext('webgl2');
+      window.__lose = gl.getExtension('WEBGL_lose_context');
+      window.__lose.loseContext();
+    });
+    await page.waitForTimeout(300);
+    await page.evaluate(() => window.__lose.restoreContext());
+    await page.waitForTimeout(500);
+    const after = await page.evaluate(() => window.__vexiluneTest.snapshot(32, 18));
+    const lum = luminance(after);
+    assert.ok(mean(lum) > 3 && std(lum) > 4, 'renders again');
+    assert.ok(distance(before, after).lum < 6, 'same picture as before the loss');
+    assert.deepEqual(problems.filter((p) => !/CONTEXT_LOST/i.test(p)), []);
+    await context.close();
+  });
+});
