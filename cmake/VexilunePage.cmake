@@ -1,0 +1,42 @@
+# The visuals page: built with npm from page/ and copied into every bundle as its shipped content.
+# Without npm (VEXILUNE_BUILD_PAGE off) the bundles ship the small page in Resources/web.
+
+set(vexilune_page_dir "${CMAKE_CURRENT_SOURCE_DIR}/page")
+if(VEXILUNE_BUILD_PAGE AND EXISTS "${vexilune_page_dir}/package.json")
+    find_program(NPM_PROGRAM npm REQUIRED)
+    file(GLOB_RECURSE vexilune_page_inputs CONFIGURE_DEPENDS
+        "${vexilune_page_dir}/src/*" "${vexilune_page_dir}/public/*"
+        "${vexilune_page_dir}/index.html" "${vexilune_page_dir}/package.json"
+        "${vexilune_page_dir}/package-lock.json" "${vexilune_page_dir}/vite.config.*"
+        "${vexilune_page_dir}/tsconfig*.json")
+    set(VEXILUNE_CONTENT_DIR "${vexilune_page_dir}/dist")
+    set(vexilune_page_stamp "${CMAKE_CURRENT_BINARY_DIR}/page-build.stamp")
+    add_custom_command(OUTPUT "${vexilune_page_stamp}"
+        COMMAND "${NPM_PROGRAM}" run build --silent
+        COMMAND "${CMAKE_COMMAND}" -E touch "${vexilune_page_stamp}"
+        WORKING_DIRECTORY "${vexilune_page_dir}"
+        DEPENDS ${vexilune_page_inputs}
+        COMMENT "Building the visuals page"
+        VERBATIM)
+    add_custom_target(VexilunePage DEPENDS "${vexilune_page_stamp}")
+else()
+    set(VEXILUNE_CONTENT_DIR "${CMAKE_CURRENT_SOURCE_DIR}/Resources/web")
+    add_custom_target(VexilunePage)
+endif()
+set(VEXILUNE_CONTENT_DIR "${VEXILUNE_CONTENT_DIR}" CACHE INTERNAL "Shipped page content")
+
+# The VST3 module sits in Contents/<arch>, so its content is Contents/Resources/web; the LV2
+# module and the standalone executable find theirs in Resources/web beside themselves.
+function(vexilune_ship_content format_target destination)
+    if(TARGET ${format_target})
+        add_dependencies(${format_target} VexilunePage)
+        add_custom_command(TARGET ${format_target} POST_BUILD
+            COMMAND "${CMAKE_COMMAND}" -E rm -rf "${destination}"
+            COMMAND "${CMAKE_COMMAND}" -E copy_directory "${VEXILUNE_CONTENT_DIR}" "${destination}"
+            VERBATIM)
+    endif()
+endfunction()
+
+vexilune_ship_content(Vexilune_VST3 "$<TARGET_FILE_DIR:Vexilune_VST3>/../Resources/web")
+vexilune_ship_content(Vexilune_LV2 "$<TARGET_FILE_DIR:Vexilune_LV2>/Resources/web")
+vexilune_ship_content(Vexilune_Standalone "$<TARGET_FILE_DIR:Vexilune_Standalone>/Resources/web")

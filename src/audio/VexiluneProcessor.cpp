@@ -1,0 +1,136 @@
+#include "audio/VexiluneProcessor.h"
+
+#include "editor/VexiluneEditor.h"
+#include "web/VexiluneWebHost.h"
+
+VexiluneProcessor::VexiluneProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "params", createParameterLayout())
+{
+    for (auto& byte : spectrumBytes)
+        byte.store (0, std::memory_order_relaxed);
+}
+
+VexiluneProcessor::~VexiluneProcessor() = default;
+
+const juce::String VexiluneProcessor::getName() const { return "Vexilune"; }
+
+void VexiluneProcessor::prepareToPlay (double, int)
+{
+    fifoIndex = 0;
+    fifo.fill (0.0f);
+    smoothedLevels.fill (0.0f);
+}
+
+void VexiluneProcessor::releaseResources() {}
+
+void VexiluneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (auto* hostPlayHead = getPlayHead())
+    {
+        if (const auto position = hostPlayHead->getPosition())
+        {
+            if (const auto tempo = position->getBpm())
+                bpm.store (*tempo, std::memory_order_relaxed);
+
+            playing.store (position->getIsPlaying(), std::memory_order_relaxed);
+        }
+    }
+
+    const auto numSamples = buffer.getNumSamples();
+    if (numSamples <= 0)
+        return;
+
+    const auto channelsUsed = juce::jmin (buffer.getNumChannels(), 2);
+    const auto divisor = (float) juce::jmax (channelsUsed, 1);
+    const float* channels[2] {};
+    for (int channel = 0; channel < channelsUsed; ++channel)
+        channels[channel] = buffer.getReadPointer (channel);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto sum = 0.0f;
+        for (int channel = 0; channel < channelsUsed; ++channel)
+            sum += channels[channel][i];
+
+        pushAnalysisSample (sum / divisor);
+    }
+}
+
+void VexiluneProcessor::pushAnalysisSample (float sample) noexcept
+{
+    fifo[(size_t) fifoIndex++] = sample;
+
+    if (fifoIndex == spectrum::fftSize)
+    {
+        fifoIndex = 0;
+        computeSpectrum();
+    }
+}
+
+void VexiluneProcessor::computeSpectrum() noexcept
+{
+    std::copy (fifo.begin(), fifo.end(), fftData.begin());
+    std::fill (fftData.begin() + spectrum::fftSize, fftData.end(), 0.0f);
+
+    window.multiplyWithWindowingTable (fftData.data(), (size_t) spectrum::fftSize);
+    fft.performFrequencyOnlyForwardTransform (fftData.data(), false);
+
+    for (size_t bin = 0; bin < (size_t) spectrum::numBins; ++bin)
+    {
+        const auto level = spectrum::levelFromMagnitude (fftData[bin]);
+        smoothedLevels[bin] = spectrum::smoothLevel (smoothedLevels[bin], level);
+        spectrumBytes[bin].store (spectrum::levelToByte (smoothedLevels[bin]), std::memory_order_relaxed);
+    }
+}
+
+bool VexiluneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+
+    return input == output
+        && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
+}
+
+double VexiluneProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VexiluneProcessor::acceptsMidi() const { return false; }
+bool VexiluneProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* VexiluneProcessor::createEditor() { return new VexiluneEditor (*this); }
+bool VexiluneProcessor::hasEditor() const { return true; }
+
+int VexiluneProcessor::getNumPrograms() { return 1; }
+int VexiluneProcessor::getCurrentProgram() { return 0; }
+void VexiluneProcessor::setCurrentProgram (int) {}
+const juce::String VexiluneProcessor::getProgramName (int) { return {}; }
+void VexiluneProcessor::changeProgramName (int, const juce::String&) {}
+
+void VexiluneProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (const auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VexiluneProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+VexiluneWebHost* VexiluneProcessor::getOrCreateWebHost()
+{
+    if (webHost == nullptr)
+        webHost = std::make_unique<VexiluneWebHost> (*this);
+
+    return webHost.get();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VexiluneProcessor();
+}

@@ -1,0 +1,51 @@
+#include "content/SafeUnzip.h"
+
+bool staysInside (const juce::String& relativePath)
+{
+    const auto path = relativePath.replaceCharacter ('\\', '/');
+
+    if (path.startsWithChar ('/') || path.startsWithChar ('~') || path.containsChar (':'))
+        return false;
+
+    int depth = 0;
+    for (const auto& part : juce::StringArray::fromTokens (path, "/", ""))
+    {
+        if (part == "..")
+        {
+            if (--depth < 0)
+                return false;
+        }
+        else if (part.isNotEmpty() && part != ".")
+        {
+            ++depth;
+        }
+    }
+
+    return true;
+}
+
+juce::Result unzipInside (const juce::MemoryBlock& zipData, const juce::File& folder)
+{
+    juce::ZipFile zip (new juce::MemoryInputStream (zipData, false), true);
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+        const auto name = entry->filename.replaceCharacter ('\\', '/');
+
+        if (! staysInside (name))
+            return juce::Result::fail ("entry outside the folder: " + name);
+
+        if (entry->isSymbolicLink)
+        {
+            std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
+            const auto target = in != nullptr ? in->readEntireStreamAsString() : juce::String();
+            const auto linkFolder = name.upToLastOccurrenceOf ("/", true, false);
+
+            if (target.isEmpty() || target.startsWithChar ('/') || ! staysInside (linkFolder + target))
+                return juce::Result::fail ("link leading outside the folder: " + name);
+        }
+    }
+
+    return zip.uncompressTo (folder, true);
+}

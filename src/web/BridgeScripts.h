@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+
+// The text of every script that the plug-in runs in the page.
+namespace bridge
+{
+constexpr int frameScriptCapacity = 2176; // the longest frame has 2113 characters
+using SpectrumBytes = std::array<std::atomic<juce::uint8>, 1024>;
+
+// Runs before the page's own scripts in every page that the browser loads.
+juce::String userScript (bool standalone);
+
+// Numbers as the page reads them: up to six significant digits, "." as the decimal point.
+juce::String formatNumber (double value);
+
+// Rebuilds script as the frame assignment: every second spectrum byte, the tempo and the
+// transport state. Appending stays within the room reserved up front.
+void writeFrameScript (juce::String& script, const SpectrumBytes& spectrumBytes, double bpm, bool playing);
+
+// One parameter's call of the page's echo function.
+juce::String echoPiece (const juce::String& parameterId, float value);
+
+// Takes the page's command queue and empties it in one step; returns JSON text or ''.
+extern const char* const queuePollScript;
+
+// Takes the page's request to leave fullscreen and clears it in one step; returns a bool.
+extern const char* const exitPollScript;
+
+juce::String setFullscreenScript (bool on);
+}

@@ -1,0 +1,185 @@
+#include "web/VexiluneWebHost.h"
+
+#include "audio/VexiluneProcessor.h"
+#include "content/ContentStore.h"
+#include "content/CoreUpdater.h"
+#include "web/BridgeScripts.h"
+#include "web/PageCommands.h"
+#include "web/ResourceProvider.h"
+
+namespace
+{
+constexpr juce::uint32 pageSilenceLimitMs = 4000;
+constexpr int gestureEndTicks = 10;
+// Below every parameter's range, so the next echo pass sends every parameter.
+constexpr float noParameterValue = -1.0f;
+
+// The browser engine reports page loads through this virtual only.
+class PageBrowser final : public juce::WebBrowserComponent
+{
+public:
+    PageBrowser (const Options& options, std::function<void()> onPageLoadedToUse)
+        : juce::WebBrowserComponent (options), onPageLoaded (std::move (onPageLoadedToUse)) {}
+
+    void pageFinishedLoading (const juce::String&) override { onPageLoaded(); }
+
+private:
+    std::function<void()> onPageLoaded;
+};
+
+// Every script gets a result callback: the Linux engine hands each result to the oldest
+// waiting callback, so a script sent without one would take a poll's result.
+void ignoreResult (juce::WebBrowserComponent::EvaluationResult) {}
+}
+
+VexiluneWebHost::VexiluneWebHost (VexiluneProcessor& processorToUse)
+    : processor (processorToUse),
+      contentRoot (resolveContentRoot()),
+      browser ([this]
+      {
+          auto options = juce::WebBrowserComponent::Options{};
+         #if JUCE_WINDOWS
+          options = options.withBackend (juce::WebBrowserComponent::Options::Backend::webview2)
+                           .withWinWebView2Options (juce::WebBrowserComponent::Options::WinWebView2{}
+                                                        .withUserDataFolder (juce::File::getSpecialLocation (juce::File::tempDirectory)));
+         #endif
+          options = options.withNativeIntegrationEnabled()
+                           .withKeepPageLoadedWhenBrowserIsHidden()
+                           .withUserScript (bridge::userScript (juce::JUCEApplicationBase::isStandaloneApp()))
+                           .withResourceProvider ([host = this] (const juce::String& path) { return host->provideResource (path); },
+                                                  std::nullopt);
+
+          return std::make_unique<PageBrowser> (options, [host = this] { host->echoEveryParameterNextTick(); });
+      }())
+{
+    browser->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+    startTimerHz (30);
+    startCoreUpdaterOnce();
+}
+
+VexiluneWebHost::~VexiluneWebHost()
+{
+    stopTimer();
+
+    for (const auto& [id, ticks] : gestureTicks)
+        if (auto* parameter = processor.parameters.getParameter (id))
+            parameter->endChangeGesture();
+}
+
+std::optional<juce::WebBrowserComponent::Resource> VexiluneWebHost::provideResource (const juce::String& path)
+{
+    return loadResource (contentRoot, path);
+}
+
+void VexiluneWebHost::echoEveryParameterNextTick()
+{
+    lastSentValues.fill (noParameterValue);
+}
+
+void VexiluneWebHost::timerCallback()
+{
+    ++tickCount;
+
+    if (! onFsExit)
+    {
+        fsWatchStart = 0;
+    }
+    else
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (fsWatchStart == 0)
+            fsWatchStart = fsLastReply = now;
+
+        if (now - fsLastReply > pageSilenceLimitMs)
+        {
+            // The page stopped answering: bring the visuals back and do nothing else this tick.
+            fsWatchStart = 0;
+            const auto exitHook = onFsExit; // the call empties the member
+            exitHook();
+            return;
+        }
+
+        browser->evaluateJavascript (bridge::exitPollScript, [host = this] (auto result) { host->onExitPollReply (result); });
+    }
+
+    if (tickCount % 2 == 0)
+    {
+        bridge::writeFrameScript (frameScript, processor.spectrumBytes,
+                                  processor.bpm.load (std::memory_order_relaxed),
+                                  processor.playing.load (std::memory_order_relaxed));
+        browser->evaluateJavascript (frameScript, ignoreResult);
+    }
+
+    juce::String echo;
+    for (size_t i = 0; i < parameterIds.size(); ++i)
+    {
+        const auto* value = processor.parameters.getRawParameterValue (parameterIds[i]);
+        if (value == nullptr)
+            continue;
+
+        const auto current = value->load();
+        if (std::abs (current - lastSentValues[i]) > 1.0e-4f)
+        {
+            lastSentValues[i] = current;
+            echo << bridge::echoPiece (parameterIds[i], current);
+        }
+    }
+
+    if (echo.isNotEmpty())
+        browser->evaluateJavascript (echo, ignoreResult);
+
+    if (tickCount % 3 == 0)
+        browser->evaluateJavascript (bridge::queuePollScript, [host = this] (auto result) { host->applyPageCommands (result); });
+
+    for (auto it = gestureTicks.begin(); it != gestureTicks.end();)
+    {
+        if (++it->second >= gestureEndTicks)
+        {
+            if (auto* parameter = processor.parameters.getParameter (it->first))
+                parameter->endChangeGesture();
+
+            it = gestureTicks.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
+void VexiluneWebHost::onExitPollReply (const juce::WebBrowserComponent::EvaluationResult& result)
+{
+    fsLastReply = juce::Time::getMillisecondCounter();
+
+    if (const auto* value = result.getResult(); value != nullptr && (bool) *value && onFsExit)
+    {
+        const auto exitHook = onFsExit; // the call empties the member
+        exitHook();
+    }
+}
+
+void VexiluneWebHost::applyPageCommands (const juce::WebBrowserComponent::EvaluationResult& result)
+{
+    const auto* value = result.getResult();
+
+    if (value == nullptr || ! value->isString() || value->toString().isEmpty())
+        return;
+
+    for (const auto& command : parsePageCommands (value->toString()))
+    {
+        auto* parameter = processor.parameters.getParameter (command.id);
+        if (parameter == nullptr)
+            continue;
+
+        for (size_t i = 0; i < parameterIds.size(); ++i)
+            if (command.id == parameterIds[i])
+                lastSentValues[i] = command.value;
+
+        if (gestureTicks.find (command.id) == gestureTicks.end())
+            parameter->beginChangeGesture();
+
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (command.value));
+        gestureTicks[command.id] = 0;
+    }
+}

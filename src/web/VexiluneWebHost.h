@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class VexiluneProcessor;
+
+// Owns the visuals page of one plug-in instance for the processor's whole life: the browser,
+// the local content it serves, and the 30 Hz bridge that feeds the page and reads its commands.
+class VexiluneWebHost final : private juce::Timer
+{
+public:
+    explicit VexiluneWebHost (VexiluneProcessor& processorToUse);
+    ~VexiluneWebHost() override;
+
+    // Set exactly while the fullscreen output is active; the bridge calls it to end that output.
+    std::function<void()> onFsExit;
+
+private:
+    VexiluneProcessor& processor;
+    const juce::File contentRoot;
+
+public:
+    // Editors and the fullscreen window borrow it; it is never replaced or reloaded.
+    const std::unique_ptr<juce::WebBrowserComponent> browser;
+
+private:
+    void timerCallback() override;
+    std::optional<juce::WebBrowserComponent::Resource> provideResource (const juce::String& path);
+    void applyPageCommands (const juce::WebBrowserComponent::EvaluationResult& result);
+    void onExitPollReply (const juce::WebBrowserComponent::EvaluationResult& result);
+    void echoEveryParameterNextTick();
+
+    juce::String frameScript;
+    std::array<float, 27> lastSentValues {};
+    std::map<juce::String, int> gestureTicks;
+    int tickCount = 0;
+    juce::uint32 fsWatchStart = 0;
+    juce::uint32 fsLastReply = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexiluneWebHost)
+};

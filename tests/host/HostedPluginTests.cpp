@@ -1,0 +1,161 @@
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+struct ExpectedParameter { const char* name; float defaultValue; };
+
+// Names and normalised defaults in parameter order.
+const ExpectedParameter expectedParameters[] {
+    { "Energy", 0.5f }, { "Chaos", 0.3f }, { "Depth", 0.5f }, { "Pulse", 0.4f }, { "Bloom", 0.3f },
+    { "Particle Size", 0.027f }, { "Vignette", 0.65f }, { "Stars", 0.5f }, { "Web Distance", 0.389f },
+    { "Web Brightness", 0.6f }, { "Wave Scale", 0.4f }, { "Wave Smooth", 0.355f }, { "Wave Opacity", 0.5f },
+    { "Wave Speed", 0.333f }, { "Displacement", 0.1f }, { "Noise Speed", 0.25f }, { "Orbit", 0.24f },
+    { "Cam Breathe", 0.267f }, { "Color Shift", 0.15f }, { "Bass React", 0.45f }, { "Mid React", 0.25f },
+    { "High React", 0.2f }, { "Visual Mode", 0.0f }, { "Palette", 0.0f }, { "Auto-Pilot", 0.0f },
+    { "Magic Mode", 0.0f }, { "Blitz Mode", 0.0f },
+};
+
+struct Bundle
+{
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    juce::String path;
+};
+
+std::vector<Bundle> builtBundles()
+{
+    std::vector<Bundle> bundles;
+    bundles.push_back ({ std::make_unique<juce::VST3PluginFormat>(), juce::File (VEXILUNE_VST3_BUNDLE).getFullPathName() });
+    bundles.push_back ({ std::make_unique<juce::LV2PluginFormat>(), juce::File (VEXILUNE_LV2_BUNDLE).getFullPathName() });
+    return bundles;
+}
+
+std::unique_ptr<juce::PluginDescription> describe (Bundle& bundle)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    bundle.format->findAllTypesForFile (found, bundle.path);
+    return found.isEmpty() ? nullptr : std::unique_ptr<juce::PluginDescription> (found.removeAndReturn (0));
+}
+
+std::unique_ptr<juce::AudioPluginInstance> instantiate (Bundle& bundle, double sampleRate = 48000.0, int blockSize = 512)
+{
+    const auto description = describe (bundle);
+    if (description == nullptr)
+        return nullptr;
+
+    juce::String error;
+    auto instance = bundle.format->createInstanceFromDescription (*description, sampleRate, blockSize, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return instance;
+}
+}
+
+TEST (HostedPlugin, ScanReportsTheIdentity)
+{
+    for (auto& bundle : builtBundles())
+    {
+        SCOPED_TRACE (bundle.format->getName().toStdString());
+        ASSERT_TRUE (juce::File (bundle.path).isDirectory()) << bundle.path;
+        const auto description = describe (bundle);
+        ASSERT_NE (description, nullptr);
+        EXPECT_EQ (description->name, "Vexilune");
+        EXPECT_EQ (description->manufacturerName, "Quorl");
+        EXPECT_FALSE (description->isInstrument);
+        EXPECT_EQ (description->numInputChannels, 2);
+        EXPECT_EQ (description->numOutputChannels, 2);
+
+        if (bundle.format->getName() == "VST3")
+        {
+            EXPECT_EQ (description->version, "1.0.0");
+            EXPECT_EQ (description->category, "Fx|Analyzer");
+        }
+    }
+}
+
+TEST (HostedPlugin, ExposesTheParametersInOrderWithTheirDefaults)
+{
+    for (auto& bundle : builtBundles())
+    {
+        SCOPED_TRACE (bundle.format->getName().toStdString());
+        auto instance = instantiate (bundle);
+        ASSERT_NE (instance, nullptr);
+        EXPECT_FALSE (instance->acceptsMidi());
+        EXPECT_FALSE (instance->producesMidi());
+
+        const auto& parameters = instance->getParameters();
+        ASSERT_GE (parameters.size(), 27);
+        for (int i = 0; i < 27; ++i)
+        {
+            EXPECT_EQ (parameters[i]->getName (100), expectedParameters[i].name) << i;
+            EXPECT_NEAR (parameters[i]->getValue(), expectedParameters[i].defaultValue, 1.0e-6f) << expectedParameters[i].name;
+        }
+    }
+}
+
+TEST (HostedPlugin, AudioPassesBitIdenticalInMonoAndStereo)
+{
+    for (auto& bundle : builtBundles())
+    {
+        SCOPED_TRACE (bundle.format->getName().toStdString());
+        auto instance = instantiate (bundle);
+        ASSERT_NE (instance, nullptr);
+
+        for (const auto& set : { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo() })
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (set);
+            layout.outputBuses.add (set);
+            ASSERT_TRUE (instance->setBusesLayout (layout)) << set.getDescription();
+            instance->prepareToPlay (48000.0, 512);
+
+            juce::Random random (11);
+            for (int block = 0; block < 20; ++block)
+            {
+                juce::AudioBuffer<float> buffer (set.size(), 512);
+                for (int channel = 0; channel < set.size(); ++channel)
+                    for (int i = 0; i < 512; ++i)
+                        buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+                const juce::AudioBuffer<float> original (buffer);
+                juce::MidiBuffer midi;
+
+                instance->processBlock (buffer, midi);
+
+                for (int channel = 0; channel < set.size(); ++channel)
+                    ASSERT_EQ (std::memcmp (buffer.getReadPointer (channel), original.getReadPointer (channel), 512 * sizeof (float)), 0)
+                        << set.getDescription() << " channel " << channel << " block " << block;
+            }
+            instance->releaseResources();
+        }
+
+        juce::AudioProcessor::BusesLayout mismatched;
+        mismatched.inputBuses.add (juce::AudioChannelSet::mono());
+        mismatched.outputBuses.add (juce::AudioChannelSet::stereo());
+        EXPECT_FALSE (instance->checkBusesLayoutSupported (mismatched));
+    }
+}
+
+TEST (HostedPlugin, StateRoundTripsBetweenInstances)
+{
+    for (auto& bundle : builtBundles())
+    {
+        SCOPED_TRACE (bundle.format->getName().toStdString());
+        auto source = instantiate (bundle);
+        auto target = instantiate (bundle);
+        ASSERT_NE (source, nullptr);
+        ASSERT_NE (target, nullptr);
+
+        const auto& parameters = source->getParameters();
+        for (int i = 0; i < 27; ++i)
+            parameters[i]->setValueNotifyingHost (i % 2 == 0 ? 1.0f : 0.25f);
+
+        juce::MemoryBlock state;
+        source->getStateInformation (state);
+        target->setStateInformation (state.getData(), (int) state.getSize());
+
+        for (int i = 0; i < 27; ++i)
+            EXPECT_NEAR (target->getParameters()[i]->getValue(), parameters[i]->getValue(), 1.0e-6f) << expectedParameters[i].name;
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// A static file server process on 127.0.0.1 serving one folder, for as long as this object lives.
+class LocalHttpServer
+{
+public:
+    explicit LocalHttpServer (const juce::File& folder)
+    {
+        const juce::StringArray command { "/usr/bin/python3", "-u", "-m", "http.server", "0",
+                                          "--bind", "127.0.0.1", "--directory", folder.getFullPathName() };
+        if (! process.start (command, juce::ChildProcess::wantStdOut))
+            return;
+
+        // "Serving HTTP on 127.0.0.1 port 41237 (http://127.0.0.1:41237/) ..."
+        juce::String banner;
+        char buffer[256];
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (! banner.contains (") ...") && juce::Time::getMillisecondCounter() < deadline)
+        {
+            const auto count = process.readProcessOutput (buffer, (int) sizeof (buffer));
+            if (count <= 0)
+                break;
+            banner += juce::String::fromUTF8 (buffer, count);
+        }
+        port = banner.fromFirstOccurrenceOf (" port ", false, false).getIntValue();
+    }
+
+    ~LocalHttpServer() { process.kill(); }
+
+    bool isRunning() const { return port > 0; }
+    juce::String url (const juce::String& path) const { return "http://127.0.0.1:" + juce::String (port) + path; }
+
+private:
+    juce::ChildProcess process;
+    int port = 0;
+};

@@ -1,0 +1,126 @@
+#include "web/BridgeScripts.h"
+#include "web/PageCommands.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::String frameFor (const bridge::SpectrumBytes& bytes, double bpm, bool playing)
+{
+    juce::String script;
+    bridge::writeFrameScript (script, bytes, bpm, playing);
+    return script;
+}
+
+juce::String joined (int count, const juce::String& value)
+{
+    juce::StringArray values;
+    for (int i = 0; i < count; ++i)
+        values.add (value);
+    return values.joinIntoString (",");
+}
+}
+
+TEST (FrameScript, AllZeroFrameByteForByte)
+{
+    bridge::SpectrumBytes bytes {};
+    EXPECT_EQ (frameFor (bytes, 0.0, false),
+               "window.__vexiluneVSTData={fft:[" + joined (512, "0") + "],bpm:0,playing:false};");
+}
+
+TEST (FrameScript, SendsEverySecondByteInOrder)
+{
+    bridge::SpectrumBytes bytes {};
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (juce::uint8) (i % 256);
+
+    juce::StringArray expected;
+    for (int i = 0; i < 1024; i += 2)
+        expected.add (juce::String (i % 256));
+
+    EXPECT_EQ (frameFor (bytes, 120.0, true),
+               "window.__vexiluneVSTData={fft:[" + expected.joinIntoString (",") + "],bpm:120,playing:true};");
+}
+
+TEST (FrameScript, TheLongestFrameFitsTheReservedRoom)
+{
+    bridge::SpectrumBytes bytes {};
+    for (auto& byte : bytes)
+        byte = 255;
+
+    const auto script = frameFor (bytes, -1.2345678e-300, false);
+    EXPECT_EQ (script.length(), 2113);
+    EXPECT_LT (script.getNumBytesAsUTF8() + 1, (size_t) bridge::frameScriptCapacity);
+}
+
+TEST (FrameScript, ANonFiniteTempoIsSentAsZeroSoThePageKeepsGettingFrames)
+{
+    bridge::SpectrumBytes bytes {};
+    for (const auto bpm : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+        EXPECT_TRUE (frameFor (bytes, bpm, true).endsWith ("],bpm:0,playing:true};"));
+}
+
+TEST (NumberFormat, SixSignificantDigitsInTheClassicLocale)
+{
+    const std::pair<double, const char*> cases[] {
+        { 128.5, "128.5" }, { 123.4567, "123.457" }, { 120.0, "120" }, { 1.0 / 3.0, "0.333333" },
+        { (double) 0.027f, "0.027" }, { 0.00001, "1e-05" }, { 1234567.0, "1.23457e+06" }, { -2.0, "-2" },
+        { 0.0, "0" }, { (double) 0.389f, "0.389" },
+    };
+
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ (bridge::formatNumber (value), text);
+}
+
+TEST (EchoScript, OnePieceCallsThePageFunctionWhenItExists)
+{
+    EXPECT_EQ (bridge::echoPiece ("energy", 0.5f), "window.__vexiluneVSTParam&&window.__vexiluneVSTParam('energy',0.5);");
+    EXPECT_EQ (bridge::echoPiece ("mode", 3.0f), "window.__vexiluneVSTParam&&window.__vexiluneVSTParam('mode',3);");
+    EXPECT_EQ (bridge::echoPiece ("psize", 0.027f), "window.__vexiluneVSTParam&&window.__vexiluneVSTParam('psize',0.027);");
+}
+
+TEST (PageScripts, PollAndFullscreenScriptsByteForByte)
+{
+    EXPECT_STREQ (bridge::queuePollScript,
+                  "(function(){var q=window.__vexiluneVSTQ;window.__vexiluneVSTQ=null;return q?JSON.stringify(q):'';})()");
+    EXPECT_STREQ (bridge::exitPollScript,
+                  "(function(){var v=window.__vexiluneFsExit;window.__vexiluneFsExit=false;return !!v;})()");
+    EXPECT_EQ (bridge::setFullscreenScript (true), "window.__vexiluneSetFs&&window.__vexiluneSetFs(true);");
+    EXPECT_EQ (bridge::setFullscreenScript (false), "window.__vexiluneSetFs&&window.__vexiluneSetFs(false);");
+}
+
+TEST (PageScripts, UserScriptMarksThePlatformAndWatchesTheExitKeys)
+{
+    const juce::String keys = "document.addEventListener('keydown',function(e){if(e.key==='Escape'||e.key==='x'||e.key==='X')"
+                              "{if(window.__vexiluneVSTFsOn)window.__vexiluneFsExit=true;}});";
+    EXPECT_EQ (bridge::userScript (false), "window.__VEXILUNE_PLATFORM='vst';" + keys);
+    EXPECT_EQ (bridge::userScript (true), "window.__VEXILUNE_PLATFORM='vst';window.__VEXILUNE_STANDALONE=1;" + keys);
+}
+
+TEST (PageCommandParsing, ReadsIdentifiersAndValuesFromAJsonArray)
+{
+    struct Case { const char* json; std::vector<std::pair<juce::String, float>> commands; };
+    const Case cases[] {
+        { R"([{"i":"energy","v":0.7}])", { { "energy", 0.7f } } },
+        { R"([{"i":"mode","v":3},{"i":"energy","v":0.123,"extra":true}])", { { "mode", 3.0f }, { "energy", 0.123f } } },
+        { R"([{"i":"energy"}])", { { "energy", 0.0f } } },
+        { R"([{"v":0.5}, 7, "energy", null])", { { "", 0.5f }, { "", 0.0f }, { "", 0.0f }, { "", 0.0f } } },
+        { R"([{"i":"chaos","v":"0.25"}])", { { "chaos", 0.25f } } },
+        { R"({"i":"energy","v":0.7})", {} },
+        { R"(not json)", {} },
+        { R"([{"i":"energy","v":0.7})", {} },
+        { R"("")", {} },
+        { "", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto commands = parsePageCommands (c.json);
+        ASSERT_EQ (commands.size(), c.commands.size()) << c.json;
+        for (size_t k = 0; k < commands.size(); ++k)
+        {
+            EXPECT_EQ (commands[k].id, c.commands[k].first) << c.json;
+            EXPECT_EQ (commands[k].value, c.commands[k].second) << c.json;
+        }
+    }
+}

@@ -1,0 +1,109 @@
+#include "support/TempFolder.h"
+#include "web/ResourceProvider.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::String bodyOf (const juce::WebBrowserComponent::Resource& resource)
+{
+    return juce::String::fromUTF8 (reinterpret_cast<const char*> (resource.data.data()), (int) resource.data.size());
+}
+
+struct ServedFolder
+{
+    TempFolder temp;
+    juce::File root = temp.root.getChildFile ("web");
+
+    ServedFolder()
+    {
+        temp.write ("web/index.html", "index");
+        temp.write ("web/js/app.mjs", "module");
+        temp.write ("web/img/logo.PNG", "png");
+        temp.write ("web/fonts/a.woff2", "w2");
+        temp.write ("web/fonts/a.woff", "w1");
+        temp.write ("web/assets/inner.css", "css");
+        temp.root.getChildFile ("web/empty.json").create();
+        temp.write ("secret.txt", "secret");
+        temp.write ("web-evil/x.html", "sibling");
+    }
+};
+}
+
+TEST (ResourceProvider, ServesFilesBelowTheRootWithTheirTypes)
+{
+    ServedFolder folder;
+    struct Case { const char* path; const char* body; const char* type; };
+    const Case cases[] {
+        { "/", "index", "text/html" },
+        { "", "index", "text/html" },
+        { "/?v=12", "index", "text/html" },
+        { "//js/app.mjs", "module", "text/javascript" },
+        { "/js/app.mjs?cache=no?x", "module", "text/javascript" },
+        { "/img/logo.PNG", "png", "application/octet-stream" },
+        { "/fonts/a.woff2", "w2", "font/woff2" },
+        { "/fonts/a.woff", "w1", "font/woff" },
+        { "/assets/../index.html", "index", "text/html" },
+        { "/empty.json", "", "application/json" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto resource = loadResource (folder.root, c.path);
+        ASSERT_TRUE (resource.has_value()) << c.path;
+        EXPECT_EQ (bodyOf (*resource), c.body) << c.path;
+        EXPECT_EQ (resource->mimeType, c.type) << c.path;
+    }
+}
+
+TEST (ResourceProvider, AnswersNothingForMissingFilesFoldersAndAnEmptyRoot)
+{
+    ServedFolder folder;
+    for (const auto* path : { "/assets/", "/assets", "/missing.js", "/js/" })
+        EXPECT_FALSE (loadResource (folder.root, path).has_value()) << path;
+
+    EXPECT_FALSE (loadResource (juce::File(), "/").has_value());
+}
+
+TEST (ResourceProvider, NothingOutsideTheRootIsServedHoweverThePathIsSpelled)
+{
+    ServedFolder folder;
+    const auto secret = folder.temp.root.getChildFile ("secret.txt").getFullPathName();
+
+    // Links that lead out of the root: to a file, and through a folder.
+    ASSERT_TRUE (folder.temp.root.getChildFile ("secret.txt").createSymbolicLink (folder.root.getChildFile ("link.txt"), true));
+    ASSERT_TRUE (folder.temp.root.createSymbolicLink (folder.root.getChildFile ("up"), true));
+
+    const juce::String paths[] {
+        "/../secret.txt", "/..//secret.txt", "/js/../../secret.txt", "/js/../../../../../../etc/passwd",
+        "/./../secret.txt", "/%2e%2e/secret.txt", "/..%2fsecret.txt", secret, "//" + secret,
+        "/~/../../etc/passwd", "~/.bashrc", "/../web-evil/x.html", "/link.txt", "/up/secret.txt",
+        "/up/web/index.html", "/js/..\\..\\secret.txt", "/C:/Windows/win.ini",
+    };
+
+    for (const auto& path : paths)
+        EXPECT_FALSE (loadResource (folder.root, path).has_value()) << path;
+}
+
+TEST (ResourceProvider, AFileChangedOnDiskIsServedChanged)
+{
+    ServedFolder folder;
+    EXPECT_EQ (bodyOf (*loadResource (folder.root, "/js/app.mjs")), "module");
+    folder.temp.write ("web/js/app.mjs", "changed");
+    EXPECT_EQ (bodyOf (*loadResource (folder.root, "/js/app.mjs")), "changed");
+}
+
+TEST (MimeTypes, ExactCaseSensitiveExtensions)
+{
+    const std::pair<const char*, const char*> table[] {
+        { ".html", "text/html" }, { ".js", "text/javascript" }, { ".mjs", "text/javascript" },
+        { ".css", "text/css" }, { ".json", "application/json" }, { ".png", "image/png" },
+        { ".svg", "image/svg+xml" }, { ".ico", "image/x-icon" }, { ".woff2", "font/woff2" },
+        { ".woff", "font/woff" }, { ".mp3", "audio/mpeg" }, { ".wasm", "application/wasm" },
+        { ".HTML", "application/octet-stream" }, { "", "application/octet-stream" },
+        { ".htm", "application/octet-stream" }, { "html", "application/octet-stream" },
+    };
+
+    for (const auto& [extension, type] : table)
+        EXPECT_EQ (mimeTypeForExtension (extension), type) << extension;
+}

@@ -1,0 +1,139 @@
+#include "audio/VexiluneProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MemoryBlock saveState (VexiluneProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock blobWithXml (const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
+    return block;
+}
+
+void restore (VexiluneProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+float raw (VexiluneProcessor& processor, const char* id)
+{
+    return processor.parameters.getRawParameterValue (id)->load();
+}
+
+// Moves every parameter away from its default.
+void moveEverything (VexiluneProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 0.9f : 0.1f);
+}
+}
+
+TEST (State, BlobIsTheFrameworksLengthPrefixedXml)
+{
+    VexiluneProcessor processor;
+    const auto block = saveState (processor);
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*) bytes + 8, (int) block.getSize() - 9));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "params");
+    EXPECT_EQ (xml->getNumChildElements(), 27);
+}
+
+TEST (State, RoundTripRestoresEveryValueAndAFreshBlobRestoresDefaults)
+{
+    VexiluneProcessor source;
+    moveEverything (source);
+    const auto moved = saveState (source);
+
+    VexiluneProcessor target;
+    restore (target, moved);
+    for (const auto* id : parameterIds)
+        EXPECT_EQ (raw (target, id), raw (source, id)) << id;
+
+    VexiluneProcessor fresh;
+    restore (target, saveState (fresh));
+    for (const auto* id : parameterIds)
+        EXPECT_EQ (raw (target, id), raw (fresh, id)) << id;
+}
+
+TEST (State, BadBlobsAreIgnored)
+{
+    const juce::uint8 zeroLength[] { 0x56, 0x43, 0x32, 0x21, 0, 0, 0, 0, 0 };
+    const juce::uint8 negativeLength[] { 0x56, 0x43, 0x32, 0x21, 0xff, 0xff, 0xff, 0xff, '<', 'a', '/', '>', 0 };
+    const juce::uint8 wrongMagic[] { 0x56, 0x43, 0x32, 0x22, 4, 0, 0, 0, '<', 'a', '/', '>', 0 };
+    const juce::uint8 notXml[] { 0x56, 0x43, 0x32, 0x21, 4, 0, 0, 0, 'n', 'o', 'p', 'e', 0 };
+    const juce::uint8 eightBytes[] { 0x56, 0x43, 0x32, 0x21, 4, 0, 0, 0 };
+
+    const std::pair<const void*, int> blobs[] {
+        { nullptr, 0 }, { zeroLength, 9 }, { negativeLength, 13 }, { wrongMagic, 13 }, { notXml, 13 }, { eightBytes, 8 },
+    };
+
+    VexiluneProcessor processor;
+    moveEverything (processor);
+    const auto before = saveState (processor);
+
+    for (const auto& [data, size] : blobs)
+    {
+        processor.setStateInformation (data, size);
+        EXPECT_EQ (saveState (processor), before) << "blob of " << size << " bytes";
+    }
+}
+
+TEST (State, ALengthBeyondTheDataIsCutToTheData)
+{
+    auto block = blobWithXml (R"(<params><PARAM id="energy" value="0.8"/></params>)");
+    auto* bytes = static_cast<juce::uint8*> (block.getData());
+    bytes[4] = 0xff; bytes[5] = 0xff; bytes[6] = 0x00; bytes[7] = 0x00;
+
+    VexiluneProcessor processor;
+    restore (processor, block);
+    EXPECT_FLOAT_EQ (raw (processor, "energy"), 0.8f);
+}
+
+TEST (State, PartialStateSetsNamedValuesAndReturnsTheRestToDefaults)
+{
+    VexiluneProcessor processor;
+    moveEverything (processor);
+    restore (processor, blobWithXml (R"(<params><PARAM id="mode" value="12"/><PARAM id="energy" value="0.75"/></params>)"));
+
+    VexiluneProcessor fresh;
+    for (const auto* id : parameterIds)
+    {
+        const auto expected = juce::String (id) == "energy" ? 0.75f
+                            : juce::String (id) == "mode"   ? 12.0f
+                                                            : raw (fresh, id);
+        EXPECT_EQ (raw (processor, id), expected) << id;
+    }
+}
+
+TEST (State, AnyRootTagReplacesTheStateAndIsSavedAgain)
+{
+    VexiluneProcessor processor;
+    moveEverything (processor);
+    restore (processor, blobWithXml (R"(<other weird="1"><PARAM id="palette" value="3"/></other>)"));
+
+    EXPECT_EQ (raw (processor, "palette"), 3.0f);
+    EXPECT_EQ (raw (processor, "energy"), 0.5f);
+
+    const auto saved = saveState (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "other");
+}
