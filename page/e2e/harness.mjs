@@ -16,6 +16,8 @@ export function findChromium() {
 
 export async function startServer(root = distDir, extraArgs = []) {
   const child = spawn(process.execPath, [path.join(pageDir, 'e2e', 'server.mjs'), root, '0', ...extraArgs], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const killChild = () => child.kill('SIGTERM');
+  process.once('exit', killChild);
   const port = await new Promise((resolve, reject) => {
     let buf = '';
     const timer = setTimeout(() => reject(new Error('server did not start')), 10000);

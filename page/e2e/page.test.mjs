@@ -213,6 +213,57 @@ describe('plug-in contract', () => {
   });
 });
 
+describe('audio input', () => {
+  test('plug-in frames at 15/s drive level, beats and the host tempo', async () => {
+    const { page, context, problems } = await open();
+    await page.waitForFunction(() => window.__vexiluneTest.info().webgl);
+    await page.evaluate(() => {
+      let n = 0;
+      window.__feed = setInterval(() => {
+        const kick = n % 8 === 0; // a kick every 8 frames (~112 bpm)
+        const fft = Array.from({ length: 512 }, (_, k) => Math.round((kick ? 230 : 40) * Math.exp(-((k - 2) ** 2) / 8) + 60 * Math.exp(-((k - 40) ** 2) / 300)));
+        window.__vexiluneVSTData = { fft, bpm: 128, playing: true };
+        n++;
+      }, 1000 / 15);
+    });
+    await page.waitForFunction(() => window.__vexiluneTest.info().beatsDetected >= 4, null, { timeout: 15000 });
+    const info = await page.evaluate(() => { clearInterval(window.__feed); return window.__vexiluneTest.info(); });
+    assert.ok(info.framesReceived >= 24, `frames ${info.framesReceived}`);
+    assert.ok(info.beatsDetected <= Math.ceil(info.framesReceived / 8) + 1, `one beat per kick (${info.beatsDetected} beats, ${info.framesReceived} frames)`);
+    assert.ok(info.level > 0.005, `level ${info.level}`);
+    assert.equal(info.bpm, 128);
+    assert.equal(info.playing, true);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('outside the plug-in the demo beat feeds the analyser (designer mode)', async () => {
+    const { page, context, problems } = await open({ plugin: false });
+    await page.waitForFunction(() => window.__vexiluneTest.info().webgl);
+    await page.mouse.move(40, 40);
+    await page.getByRole('button', { name: 'Demo beat' }).click();
+    await page.waitForFunction(() => window.__vexiluneTest.info().framesReceived > 15 && window.__vexiluneTest.info().level > 0.02, null, { timeout: 15000 });
+    const info = await page.evaluate(() => window.__vexiluneTest.info());
+    assert.equal(info.audio, 'Demo beat');
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('in the plug-in the page never opens audio input of its own', async () => {
+    const { page, context } = await open({ init: () => {
+      window.__audioUsed = 0;
+      const A = window.AudioContext;
+      window.AudioContext = function (...a) { window.__audioUsed++; return new A(...a); };
+      navigator.mediaDevices && (navigator.mediaDevices.getUserMedia = async () => { window.__audioUsed++; throw new Error('no'); });
+    } });
+    await page.waitForTimeout(500);
+    await page.mouse.move(40, 40);
+    assert.equal(await page.locator('text=Demo beat').count(), 0);
+    assert.equal(await page.evaluate(() => window.__audioUsed), 0);
+    await context.close();
+  });
+});
+
 describe('visual modes', () => {
   test('all 48 modes render something and no two look nearly the same', async () => {
     const { page, context, problems } = await open();

@@ -69,13 +69,19 @@ function sampleRate(): number {
   return standalone?.sampleRate ?? DEFAULT_SAMPLE_RATE;
 }
 
+let framesReceived = 0;
+let beatsDetected = 0;
+let lastLevel = 0;
+
 function onFrame(f: Frame, now: number): void {
+  framesReceived++;
   interp.push(f.fft, now);
   lastFrameAt = now;
   bpm = f.bpm;
   playing = f.playing;
   const o = beats.push(f.fft, now);
   if (o.beat) {
+    beatsDetected++;
     beatEnv = Math.max(beatEnv, 0.6 + 0.4 * o.strength);
     clock.onset(now);
     const blitz = store.get('blitz');
@@ -145,6 +151,7 @@ function buildCtx(now: number, dt: number): FrameCtx {
   if (!frozen && now - lastFrameAt > 400) interp.decay(Math.pow(0.1, dt)); // frames stopped: fade out
   const spec = interp.sample(frozen ? Number.MAX_SAFE_INTEGER : now);
   const b = bandEnergies(spec, sampleRate(), 1);
+  lastLevel = b.level;
   effective(dt);
   const e = 0.35 + eff.energy * 1.3;
   beatEnv = frozen ? 0 : beatEnv * Math.exp(-dt * 5);
@@ -332,6 +339,13 @@ g.__vexiluneTest = {
       window: { width: window.innerWidth, height: window.innerHeight },
       overlayVisible: overlay?.visible ?? false,
       medianMs: quality.lastMedian,
+      framesReceived,
+      beatsDetected,
+      level: lastLevel,
+      bpm,
+      playing,
+      beats: clock.beats,
+      audio: standalone ? standalone.status : 'plug-in',
     };
   },
   frameTimes(): number[] {

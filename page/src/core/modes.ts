@@ -17,7 +17,7 @@ export const FAMILIES: readonly FamilyInfo[] = [
   { id: 'field', name: 'Shader Fields', variants: ['Plasma', 'Interference', 'Liquid Marble', 'Aurora Bands'] },
   { id: 'warp', name: 'Star Warps', variants: ['Hyperdrive', 'Streak Storm', 'Vortex Dive', 'Comet Rain'] },
   { id: 'sphere', name: 'Displaced Spheres', variants: ['Pulse Orb', 'Spike Ball', 'Twin Moons', 'Wire Planet'] },
-  { id: 'lattice', name: 'Lattices', variants: ['Cube Lattice', 'Pillar Field', 'Floating Shards', 'Ring Stack'] },
+  { id: 'lattice', name: 'Lattices', variants: ['Cube Lattice', 'Nested Frames', 'Floating Shards', 'Ring Stack'] },
   { id: 'orbits', name: 'Orbitals', variants: ['Atom', 'Planetary', 'Gyroscope', 'Harmonograph'] },
 ];
 

@@ -1,5 +1,5 @@
-// Adaptive render resolution. Frame times are measured on the display loop; when the median
-// frame time misses the 30 fps budget the internal resolution and the bloom quality go down,
+// Adaptive render resolution. Frame times are measured on the display loop; when the mean
+// frame time over a short window misses the 30 fps budget the internal resolution and the bloom quality go down,
 // and they come back up slowly when there is headroom. The resolution never drops below half
 // the window in each dimension.
 
@@ -19,6 +19,7 @@ export class AdaptiveQuality {
   private cooldown = 0;
   readonly window = 24;
   lastMedian = 0;
+  lastMean = 0;
   lastP95 = 0;
 
   constructor(initial?: Partial<QualityState>) {
@@ -34,7 +35,9 @@ export class AdaptiveQuality {
     const sorted = [...this.samples].sort((a, b) => a - b);
     this.samples = [];
     const med = sorted[sorted.length >> 1];
+    const mean = sorted.reduce((a, b) => a + b, 0) / sorted.length;
     this.lastMedian = med;
+    this.lastMean = mean;
     this.lastP95 = sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))];
     if (this.cooldown > 0) {
       this.cooldown--;
@@ -42,10 +45,12 @@ export class AdaptiveQuality {
     }
     const budget = 1000 / TARGET_FPS;
     const s = this.state;
-    if (med > budget * 0.92) {
+    // the mean decides: with vsync-quantised frame times the median hides a mix of 16.7 ms and
+    // 33.3 ms frames
+    if (mean > budget * 0.95) {
       this.goodWindows = 0;
       // big misses take bigger steps
-      const step = med > budget * 1.6 ? 0.15 : 0.08;
+      const step = mean > budget * 1.6 ? 0.15 : 0.08;
       // the heavy bloom goes first, then resolution
       if (s.bloomScale > 0.25) s.bloomScale = 0.25;
       else if (s.scale > MIN_SCALE) s.scale = Math.max(MIN_SCALE, round2(s.scale - step));
@@ -53,7 +58,7 @@ export class AdaptiveQuality {
       this.cooldown = 1;
       return true;
     }
-    if (med < budget * 0.62) {
+    if (mean < budget * 0.6) {
       this.goodWindows++;
       if (this.goodWindows >= 3) {
         this.goodWindows = 0;

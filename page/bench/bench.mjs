@@ -1,0 +1,164 @@
+// Frame-rate benchmark: the built page in headless Chromium with software WebGL (SwiftShader),
+// fed 15 frames a second like the plug-in does, every mode for a short while, against
+// butterchurn rendering MilkDrop presets in the same run.
+//
+//   npm run bench                     48 modes × 2 s at 1280x720, 12 modes × 1 s at 1920x1080
+//   BENCH_SECONDS=1 BENCH_MODES=0,8,16 npm run bench
+import { readFileSync, readdirSync, mkdirSync, writeFileSync, existsSync } from 'node:fs';
+import path from 'node:path';
+import { startServer, launch, pageDir } from '../e2e/harness.mjs';
+
+const SECONDS = Number(process.env.BENCH_SECONDS || 2);
+const SECONDS_1080 = Number(process.env.BENCH_SECONDS_1080 || 1);
+const MODES = process.env.BENCH_MODES ? process.env.BENCH_MODES.split(',').map(Number) : [...Array(48).keys()];
+const MODES_1080 = process.env.BENCH_MODES_1080 ? process.env.BENCH_MODES_1080.split(',').map(Number) : [...Array(12).keys()].map((f) => f * 4 + (f % 4));
+const BC_PRESETS = Number(process.env.BENCH_BC_PRESETS || 4);
+const WARMUP_MS = 600;
+const CLK_TCK = 100;
+
+if (!existsSync(path.join(pageDir, 'dist', 'index.html'))) {
+  console.error('dist/index.html missing: run `npm run build` first');
+  process.exit(1);
+}
+
+/** CPU ticks (user+system) of the Chromium processes started by this script. */
+function cpuTicks(rootPid) {
+  const procs = new Map();
+  for (const d of readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const st = readFileSync(`/proc/${d}/stat`, 'utf8');
+      const rest = st.slice(st.lastIndexOf(')') + 2).split(' ');
+      const comm = st.slice(st.indexOf('(') + 1, st.lastIndexOf(')'));
+      procs.set(Number(d), { ppid: Number(rest[1]), ticks: Number(rest[11]) + Number(rest[12]), chrome: /chrom/i.test(comm) });
+    } catch { /* process ended */ }
+  }
+  const tree = new Set([rootPid]);
+  let grew = true;
+  while (grew) {
+    grew = false;
+    for (const [pid, p] of procs) if (!tree.has(pid) && tree.has(p.ppid)) { tree.add(pid); grew = true; }
+  }
+  let sum = 0;
+  for (const pid of tree) if (procs.get(pid)?.chrome) sum += procs.get(pid).ticks;
+  return sum;
+}
+
+const q = (arr, p) => { const s = [...arr].sort((a, b) => a - b); return s.length ? s[Math.min(s.length - 1, Math.floor(s.length * p))] : NaN; };
+
+async function window_(browser, pid, page, getTimes, reset, seconds) {
+  await reset();
+  const c0 = cpuTicks(pid);
+  const t0 = Date.now();
+  await page.waitForTimeout(seconds * 1000);
+  const times = await getTimes();
+  const wall = (Date.now() - t0) / 1000;
+  const cpu = ((cpuTicks(pid) - c0) / CLK_TCK / wall) * 100;
+  const total = times.reduce((a, b) => a + b, 0) / 1000;
+  return { fps: total > 0 ? times.length / total : 0, median: q(times, 0.5), p95: q(times, 0.95), cpu, frames: times.length };
+}
+
+async function benchVexilune(browser, pid, url, size, modes, seconds) {
+  const page = await browser.newPage({ viewport: size });
+  await page.addInitScript(() => {
+    window.__VEXILUNE_PLATFORM = 'vst';
+    // the plug-in's data feed: 15 frames a second, a kick twice a second
+    let n = 0;
+    setInterval(() => {
+      const fft = new Array(512);
+      const kick = n % 8 < 2 ? 1 : 0.35;
+      for (let k = 0; k < 512; k++) {
+        const v = 220 * kick * Math.exp(-((k - 2) ** 2) / 6) + 140 * Math.exp(-((k - 30 - 10 * Math.sin(n * 0.1)) ** 2) / 200) + 90 * Math.exp(-((k - 200) ** 2) / 1600) * (n % 2 ? 1 : 0.6) + Math.max(0, 80 - k * 0.15);
+        fft[k] = Math.max(0, Math.min(255, Math.round(v)));
+      }
+      window.__vexiluneVSTData = { fft, bpm: 120, playing: true };
+      n++;
+    }, 1000 / 15);
+  });
+  await page.goto(url);
+  await page.waitForFunction(() => window.__vexiluneTest && window.__vexiluneTest.info().webgl, null, { timeout: 20000 });
+  await page.mouse.move(5, 5);
+  await page.evaluate(() => document.body.classList.add('idle')); // controls hidden, as when playing
+  await page.waitForTimeout(1500);
+  const rows = [];
+  for (const m of modes) {
+    await page.evaluate((m) => window.__vexiluneVSTParam('mode', m), m);
+    await page.waitForTimeout(WARMUP_MS);
+    const r = await window_(browser, pid, page,
+      () => page.evaluate(() => window.__vexiluneTest.frameTimes()),
+      () => page.evaluate(() => window.__vexiluneTest.resetFrameTimes()), seconds);
+    const info = await page.evaluate(() => window.__vexiluneTest.info());
+    rows.push({ mode: m, name: info.name, ...r, render: `${info.render.width}x${info.render.height}`, scale: info.scale });
+    const row = rows[rows.length - 1];
+    console.log(`  ${String(m).padStart(2)} ${info.name.padEnd(18)} ${row.fps.toFixed(1).padStart(5)} fps  median ${row.median.toFixed(1).padStart(6)} ms  p95 ${row.p95.toFixed(1).padStart(6)} ms  render ${row.render.padEnd(9)}  cpu ${row.cpu.toFixed(0).padStart(3)}%`);
+  }
+  await page.close();
+  return rows;
+}
+
+async function benchButterchurn(browser, pid, url, size, count, seconds) {
+  const page = await browser.newPage({ viewport: size });
+  await page.goto(url);
+  await page.evaluate(([w, h]) => window.bc.start(w, h), [size.width, size.height]);
+  await page.waitForFunction(() => window.bc.ready);
+  const rows = [];
+  for (let i = 0; i < count; i++) {
+    const name = await page.evaluate((i) => { window.bc.load(i * 7); return window.bc.names[(i * 7) % window.bc.names.length]; }, i);
+    await page.waitForTimeout(WARMUP_MS + 400);
+    const r = await window_(browser, pid, page,
+      () => page.evaluate(() => window.bc.frameTimes.slice()),
+      () => page.evaluate(() => { window.bc.frameTimes.length = 0; }), Math.max(seconds, 2));
+    rows.push({ name, ...r });
+    console.log(`  butterchurn ${name.slice(0, 48).padEnd(48)} ${r.fps.toFixed(1).padStart(5)} fps  median ${r.median.toFixed(1).padStart(6)} ms  p95 ${r.p95.toFixed(1).padStart(7)} ms  cpu ${r.cpu.toFixed(0).padStart(3)}%`);
+  }
+  await page.close();
+  return rows;
+}
+
+function summary(label, rows, bc) {
+  const fps = rows.map((r) => r.fps);
+  const med = q(rows.map((r) => r.median), 0.5);
+  const bcMed = q(bc.map((r) => r.median), 0.5);
+  const minScale = Math.min(...rows.map((r) => r.scale));
+  const s = {
+    label,
+    modes: rows.length,
+    fpsMin: Math.min(...fps), fpsMax: Math.max(...fps), fpsMedian: q(fps, 0.5),
+    modesBelow30: rows.filter((r) => r.fps < 30).map((r) => r.mode),
+    medianFrameMs: med, minScale,
+    butterchurnFps: bc.map((r) => r.fps), butterchurnMedianFrameMs: bcMed,
+    ratio: bcMed / med,
+  };
+  console.log(`\n${label}: ${s.modes} modes, ${s.fpsMin.toFixed(1)}–${s.fpsMax.toFixed(1)} fps (median ${s.fpsMedian.toFixed(1)}), median frame ${med.toFixed(1)} ms, smallest render scale ${minScale}`);
+  console.log(`  modes under 30 fps: ${s.modesBelow30.length ? s.modesBelow30.join(', ') : 'none'}`);
+  console.log(`  butterchurn: ${bc.map((r) => r.fps.toFixed(1)).join(' / ')} fps, median frame ${bcMed.toFixed(1)} ms`);
+  console.log(`  frame-time ratio butterchurn / Vexilune: ${s.ratio.toFixed(1)}x (goal ≥ 2x)`);
+  return s;
+}
+
+const server = await startServer(pageDir);
+let browser;
+const pid = process.pid;
+const started = Date.now();
+try {
+  browser = await launch();
+  const out = {};
+  for (const [label, size, modes, secs] of [
+    ['1280x720', { width: 1280, height: 720 }, MODES, SECONDS],
+    ['1920x1080', { width: 1920, height: 1080 }, MODES_1080, SECONDS_1080],
+  ]) {
+    if (!modes.length) continue;
+    console.log(`\n== Vexilune ${label} (${modes.length} modes × ${secs} s) ==`);
+    const rows = await benchVexilune(browser, pid, server.url + 'dist/index.html', size, modes, secs);
+    console.log(`== butterchurn ${label} ==`);
+    const bc = await benchButterchurn(browser, pid, server.url + 'bench/butterchurn.html', size, label === '1280x720' ? BC_PRESETS : Math.max(1, BC_PRESETS >> 1), 2);
+    out[label] = { rows, butterchurn: bc, summary: summary(label, rows, bc) };
+  }
+  mkdirSync(path.join(pageDir, 'bench', 'results'), { recursive: true });
+  const file = path.join(pageDir, 'bench', 'results', `bench-${new Date().toISOString().replace(/[:.]/g, '-')}.json`);
+  writeFileSync(file, JSON.stringify({ date: new Date().toISOString(), seconds: SECONDS, ...out }, null, 1));
+  console.log(`\nresults: ${path.relative(pageDir, file)}  (${((Date.now() - started) / 1000).toFixed(0)} s)`);
+} finally {
+  await browser?.close();
+  await server.stop();
+}
