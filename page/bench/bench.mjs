@@ -115,7 +115,23 @@ async function benchButterchurn(browser, pid, url, size, count, seconds) {
   return rows;
 }
 
-function summary(label, rows, bc) {
+/** What this browser manages with an empty WebGL canvas at half resolution: the ceiling. */
+async function benchBaseline(browser, pid, size, seconds) {
+  const page = await browser.newPage({ viewport: size });
+  await page.setContent(`<canvas id=c style="position:fixed;inset:0;width:100vw;height:100vh"></canvas><script>
+    const c = document.getElementById('c'); c.width = ${size.width >> 1}; c.height = ${size.height >> 1};
+    const gl = c.getContext('webgl2', { antialias: false, depth: false });
+    window.ft = []; let last = 0, n = 0;
+    function f(t) { requestAnimationFrame(f); if (last) ft.push(t - last); last = t; gl.clearColor((n++ % 60) / 60, 0.1, 0.2, 1); gl.clear(gl.COLOR_BUFFER_BIT); }
+    requestAnimationFrame(f);</script>`);
+  await page.waitForTimeout(WARMUP_MS);
+  const r = await window_(browser, pid, page, () => page.evaluate(() => window.ft.slice()), () => page.evaluate(() => { window.ft = []; }), seconds);
+  console.log(`  empty WebGL canvas (${size.width >> 1}x${size.height >> 1} shown at ${size.width}x${size.height}): ${r.fps.toFixed(1)} fps  median ${r.median.toFixed(1)} ms  cpu ${r.cpu.toFixed(0)}%`);
+  await page.close();
+  return r;
+}
+
+function summary(label, rows, bc, base) {
   const fps = rows.map((r) => r.fps);
   const med = q(rows.map((r) => r.median), 0.5);
   const bcMed = q(bc.map((r) => r.median), 0.5);
@@ -128,9 +144,11 @@ function summary(label, rows, bc) {
     medianFrameMs: med, minScale,
     butterchurnFps: bc.map((r) => r.fps), butterchurnMedianFrameMs: bcMed,
     ratio: bcMed / med,
+    emptyCanvasFps: base.fps,
   };
   console.log(`\n${label}: ${s.modes} modes, ${s.fpsMin.toFixed(1)}–${s.fpsMax.toFixed(1)} fps (median ${s.fpsMedian.toFixed(1)}), median frame ${med.toFixed(1)} ms, smallest render scale ${minScale}`);
   console.log(`  modes under 30 fps: ${s.modesBelow30.length ? s.modesBelow30.join(', ') : 'none'}`);
+  console.log(`  ceiling of this browser (empty WebGL canvas): ${base.fps.toFixed(1)} fps`);
   console.log(`  butterchurn: ${bc.map((r) => r.fps.toFixed(1)).join(' / ')} fps, median frame ${bcMed.toFixed(1)} ms`);
   console.log(`  frame-time ratio butterchurn / Vexilune: ${s.ratio.toFixed(1)}x (goal ≥ 2x)`);
   return s;
@@ -148,11 +166,13 @@ try {
     ['1920x1080', { width: 1920, height: 1080 }, MODES_1080, SECONDS_1080],
   ]) {
     if (!modes.length) continue;
-    console.log(`\n== Vexilune ${label} (${modes.length} modes × ${secs} s) ==`);
+    console.log(`\n== baseline ${label} ==`);
+    const base = await benchBaseline(browser, pid, size, 2);
+    console.log(`== Vexilune ${label} (${modes.length} modes × ${secs} s) ==`);
     const rows = await benchVexilune(browser, pid, server.url + 'dist/index.html', size, modes, secs);
     console.log(`== butterchurn ${label} ==`);
     const bc = await benchButterchurn(browser, pid, server.url + 'bench/butterchurn.html', size, label === '1280x720' ? BC_PRESETS : Math.max(1, BC_PRESETS >> 1), 2);
-    out[label] = { rows, butterchurn: bc, summary: summary(label, rows, bc) };
+    out[label] = { baseline: base, rows, butterchurn: bc, summary: summary(label, rows, bc, base) };
   }
   mkdirSync(path.join(pageDir, 'bench', 'results'), { recursive: true });
   const file = path.join(pageDir, 'bench', 'results', `bench-${new Date().toISOString().replace(/[:.]/g, '-')}.json`);

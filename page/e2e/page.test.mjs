@@ -264,6 +264,44 @@ describe('audio input', () => {
   });
 });
 
+describe('performance modes', () => {
+  test('Auto-Pilot changes the mode on phrases, Blitz cuts variants with at most 3 flashes a second, Magic runs', async () => {
+    const { page, context, problems } = await open();
+    await page.waitForFunction(() => window.__vexiluneTest.info().webgl);
+    await page.evaluate(() => {
+      let n = 0;
+      // very fast host tempo so phrases pass quickly; a kick every 4th frame
+      window.__feed = setInterval(() => {
+        const fft = Array.from({ length: 512 }, (_, k) => Math.round((n % 4 === 0 ? 240 : 20) * Math.exp(-((k - 2) ** 2) / 8) + 120 * Math.exp(-((k - 40) ** 2) / 300)));
+        window.__vexiluneVSTData = { fft, bpm: 900, playing: true };
+        n++;
+      }, 1000 / 15);
+      window.__vexiluneVSTParam('mode', 0);
+      window.__vexiluneVSTParam('autopilot', 1);
+    });
+    await page.waitForFunction(() => window.__vexiluneTest.info().mode !== 0, null, { timeout: 15000 });
+    assert.equal(await page.evaluate(() => document.querySelector('.chip.active').dataset.mode), '0', 'the parameter itself stays');
+    await page.evaluate(() => { window.__vexiluneVSTParam('autopilot', 0); window.__vexiluneVSTParam('mode', 8); window.__vexiluneVSTParam('blitz', 1); });
+    const seen = new Set();
+    let maxFlashes = 0;
+    for (let i = 0; i < 20; i++) {
+      const r = await page.evaluate(() => ({ mode: window.__vexiluneTest.info().mode, flashes: window.__vexiluneTest.flashCount() }));
+      seen.add(r.mode);
+      maxFlashes = Math.max(maxFlashes, r.flashes);
+      await page.waitForTimeout(100);
+    }
+    assert.ok([...seen].every((m) => m >= 8 && m < 12), `blitz stays in the family: ${[...seen]}`);
+    assert.ok(seen.size >= 2, 'blitz cuts between variants');
+    assert.ok(maxFlashes >= 1 && maxFlashes <= 3, `flashes in the last second: ${maxFlashes}`);
+    await page.evaluate(() => { window.__vexiluneVSTParam('blitz', 0); window.__vexiluneVSTParam('magic', 1); });
+    await page.waitForTimeout(600);
+    const frames = await page.evaluate(() => { clearInterval(window.__feed); return window.__vexiluneTest.frameTimes().length; });
+    assert.ok(frames > 0);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+});
+
 describe('visual modes', () => {
   test('all 48 modes render something and no two look nearly the same', async () => {
     const { page, context, problems } = await open();

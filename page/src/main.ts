@@ -4,7 +4,7 @@ import { ParamStore, PARAMS, type ParamValues } from './core/params';
 import { BeatDetector, FrameInterpolator, TempoClock, bandEnergies, DEFAULT_SAMPLE_RATE } from './core/audio';
 import { FlashLimiter } from './core/flash';
 import { AutoPilot, AUTO_PARAMS, approach } from './core/autopilot';
-import { AdaptiveQuality } from './core/quality';
+import { AdaptiveQuality, initialScale } from './core/quality';
 import { MODE_COUNT, modeInfo, stepMode } from './core/modes';
 import { Overlay } from './ui/overlay';
 import { StandaloneAudio } from './standalone';
@@ -32,7 +32,7 @@ const beats = new BeatDetector();
 const clock = new TempoClock();
 const flashes = new FlashLimiter();
 const pilot = new AutoPilot();
-const quality = new AdaptiveQuality();
+const quality = new AdaptiveQuality({ scale: initialScale(window.innerWidth, window.innerHeight) });
 const palette = new Palette();
 const standalone = bridge.inPlugin ? null : new StandaloneAudio();
 

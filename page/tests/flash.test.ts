@@ -58,7 +58,7 @@ describe('FlashLimiter', () => {
   });
 });
 
-import { AdaptiveQuality, MIN_SCALE } from '../src/core/quality';
+import { AdaptiveQuality, MIN_SCALE, initialScale } from '../src/core/quality';
 
 describe('AdaptiveQuality', () => {
   it.each([
@@ -76,6 +76,17 @@ describe('AdaptiveQuality', () => {
     for (let i = 0; i < 3000; i++) q.frame(16.7);
     expect(q.state.scale).toBe(1);
     expect(q.state.bloomScale).toBe(0.5);
+  });
+
+  it.each([[1280, 720, 0.7], [1920, 1080, 0.5], [640, 360, 1], [3840, 2160, 0.5], [0, 0, 1]])(
+    'starts %sx%s at scale %s', (w, h, want) => expect(initialScale(w, h)).toBe(want));
+
+  it('reacts within about a second when frames are very slow', () => {
+    const q = new AdaptiveQuality({ scale: 1 });
+    let changedAfter = -1;
+    for (let i = 0; i < 20 && changedAfter < 0; i++) if (q.frame(150)) changedAfter = i + 1;
+    expect(changedAfter).toBeGreaterThan(0);
+    expect(changedAfter * 150).toBeLessThanOrEqual(1200);
   });
 
   it('holds steady at the budget and ignores junk samples', () => {

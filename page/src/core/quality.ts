@@ -12,9 +12,16 @@ export interface QualityState {
   bloomScale: number; // 0.5: full bloom at half resolution; 0.25: light bloom at a quarter
 }
 
+/** Starting scale for a window: about 640x360 worth of pixels (0.7 at 720p, 0.5 at 1080p). */
+export function initialScale(width: number, height: number): number {
+  const px = Math.max(1, width * height);
+  return Math.max(MIN_SCALE, Math.min(MAX_SCALE, Math.round(Math.sqrt(460800 / px) * 20) / 20));
+}
+
 export class AdaptiveQuality {
   state: QualityState = { scale: 0.75, bloomScale: 0.25 };
   private samples: number[] = [];
+  private sampleSum = 0;
   private goodWindows = 0;
   private cooldown = 0;
   readonly window = 24;
@@ -31,7 +38,10 @@ export class AdaptiveQuality {
   frame(dtMs: number): boolean {
     if (!Number.isFinite(dtMs) || dtMs <= 0 || dtMs > 1000) return false; // tab was hidden etc.
     this.samples.push(dtMs);
-    if (this.samples.length < this.window) return false;
+    this.sampleSum += dtMs;
+    // a window is 24 frames, or at least 6 frames spanning 600 ms when frames are slow
+    if (this.samples.length < this.window && !(this.samples.length >= 6 && this.sampleSum >= 600)) return false;
+    this.sampleSum = 0;
     const sorted = [...this.samples].sort((a, b) => a - b);
     this.samples = [];
     const med = sorted[sorted.length >> 1];

@@ -44,7 +44,6 @@ export class FinalPass extends Pass {
           gl_Position = vec4(position.xy, 0.0, 1.0);
         }`,
       fragmentShader: /* glsl */ `
-        precision mediump float;
         uniform sampler2D tDiffuse, tBloom;
         uniform float uBloom, uFlash, uMirror, uTime;
         varying vec2 vUv;

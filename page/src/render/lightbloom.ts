@@ -28,7 +28,6 @@ export class LightBloomPass extends Pass {
       uniforms: { tDiffuse: { value: null }, uTexel: { value: new THREE.Vector2() }, uThreshold: { value: 0.22 } },
       vertexShader: VERT,
       fragmentShader: /* glsl */ `
-        precision mediump float;
         uniform sampler2D tDiffuse; uniform vec2 uTexel; uniform float uThreshold; varying vec2 vUv;
         void main() {
           vec3 c = texture2D(tDiffuse, vUv + uTexel * vec2(-1.0, -1.0)).rgb + texture2D(tDiffuse, vUv + uTexel * vec2(1.0, -1.0)).rgb
@@ -44,7 +43,6 @@ export class LightBloomPass extends Pass {
       uniforms: { tDiffuse: { value: null }, uDir: { value: new THREE.Vector2() } },
       vertexShader: VERT,
       fragmentShader: /* glsl */ `
-        precision mediump float;
         uniform sampler2D tDiffuse; uniform vec2 uDir; varying vec2 vUv;
         void main() {
           // 9-tap gaussian folded into 5 linear fetches

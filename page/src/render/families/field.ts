@@ -10,7 +10,6 @@ void main() { vUv = uv; gl_Position = vec4(position.xy, 0.0, 1.0); }
 
 // Kept deliberately cheap: a handful of sin/cos per pixel, no loops, no noise textures.
 const FRAG = /* glsl */ `
-precision mediump float;
 varying vec2 vUv;
 uniform float uT, uBass, uMid, uHigh, uChaos, uAspect, uBeat;
 uniform vec3 uC0, uC1, uC2, uC3;

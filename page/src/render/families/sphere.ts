@@ -26,7 +26,6 @@ void main() {
 }
 `;
 const FRAG = /* glsl */ `
-precision mediump float;
 uniform vec3 uA, uB;
 uniform float uWire;
 varying float vH;
