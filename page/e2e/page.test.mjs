@@ -364,6 +364,63 @@ describe('visual modes', () => {
 });
 const MIN_REL_DISTANCE = 0.42;
 
+describe('parameters', () => {
+  // each continuous parameter, in a mode where the README says it shows, low vs high
+  const cases = [
+    ['energy', 16], ['chaos', 24], ['depth', 40], ['pulse', 36], ['bloom', 4], ['psize', 0], ['vignette', 28],
+    ['stars', 44], ['webdist', 1], ['webbright', 0], ['wavescale', 12], ['wavesmooth', 13], ['waveopac', 12],
+    ['wavespeed', 14], ['disp', 36], ['dispspeed', 36], ['orbit', 8], ['breathe', 44], ['colorshift', 28],
+    ['bass', 8], ['mid', 12], ['high', 32],
+  ];
+  test('every continuous parameter visibly changes the picture', async () => {
+    const { page, context, problems } = await open();
+    await page.waitForFunction(() => window.__vexiluneTest.info().webgl);
+    const spec = syntheticSpectrum();
+    const results = await page.evaluate(([cases, spec]) => {
+      const T = window.__vexiluneTest;
+      T.holdQuality();
+      T.setQuality(1, 0.25);
+      T.freeze(2.0);
+      T.setSpectrum(spec);
+      const defaults = { energy: 0.5, chaos: 0.3, depth: 0.5, pulse: 0.4, bloom: 0.3, psize: 0.027, vignette: 0.65, stars: 0.5, webdist: 0.389, webbright: 0.6, wavescale: 0.4, wavesmooth: 0.355, waveopac: 0.5, wavespeed: 0.333, disp: 0.1, dispspeed: 0.25, orbit: 0.24, breathe: 0.267, colorshift: 0.15, bass: 0.45, mid: 0.25, high: 0.2 };
+      const shot = (id, v) => {
+        for (const [k, d] of Object.entries(defaults)) window.__vexiluneVSTParam(k, d);
+        window.__vexiluneVSTParam(id, v);
+        T.resetMotion();
+        T.beat(1); // a beat in progress, so Pulse has something to act on
+        T.advance(0);
+        T.advance(1.5);
+        return T.snapshot(64, 36);
+      };
+      const out = cases.map(([id, mode]) => {
+        window.__vexiluneVSTParam('mode', mode);
+        return { id, mode, lo: shot(id, 0.05), hi: shot(id, 0.95) };
+      });
+      // control: the same value twice must give the same picture
+      window.__vexiluneVSTParam('mode', 36);
+      out.push({ id: 'control', mode: 36, lo: shot('disp', 0.5), hi: shot('disp', 0.5) });
+      return out;
+    }, [cases, spec]);
+    const weak = [];
+    const report = [];
+    const control = results.pop();
+    for (const r of [control, ...results]) {
+      // colour-aware relative difference
+      let d = 0, m = 0;
+      for (let i = 0; i < r.lo.length; i += 4)
+        for (let c = 0; c < 3; c++) { d += Math.abs(r.lo[i + c] - r.hi[i + c]); m += Math.max(r.lo[i + c], r.hi[i + c]); }
+      const rel = m > 0 ? d / m : 0;
+      report.push(`${r.id}@${r.mode} ${rel.toFixed(2)}`);
+      if (r === control) { assert.ok(rel < 0.01, `same values, same picture (${rel})`); continue; }
+      if (rel < 0.08) weak.push(`${r.id} in mode ${r.mode}: ${rel.toFixed(3)}`);
+    }
+    console.log('# parameter effect (relative difference 0.05 vs 0.95): ' + report.join(', '));
+    assert.deepEqual(weak, [], 'parameters without a visible effect');
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+});
+
 describe('robustness', () => {
   test('without WebGL 2 the page explains it and the controls keep working', async () => {
     const { page, context, problems } = await open({

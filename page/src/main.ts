@@ -154,8 +154,8 @@ function buildCtx(now: number, dt: number): FrameCtx {
   lastLevel = b.level;
   effective(dt);
   const e = 0.35 + eff.energy * 1.3;
-  beatEnv = frozen ? 0 : beatEnv * Math.exp(-dt * 5);
-  punch = frozen ? 0 : punch * Math.exp(-dt * 7);
+  beatEnv = frozen ? beatEnv : beatEnv * Math.exp(-dt * 5);
+  punch = frozen ? punch : punch * Math.exp(-dt * 7);
   orbitAngle += dt * eff.orbit * 0.9;
   const palIndex = store.get('autopilot') && autoPalette !== null ? autoPalette : store.get('palette');
   if (palette.index !== palIndex || !paletteReady) {
@@ -188,8 +188,11 @@ function buildCtx(now: number, dt: number): FrameCtx {
   };
 }
 
+let forcedDt: number | null = null;
+let frozenAt = 0;
+
 function step(now: number, render = true): void {
-  const dt = frozen ? 0 : Math.min(0.1, Math.max(0, (now - last) / 1000));
+  const dt = forcedDt ?? (frozen ? 0 : Math.min(0.1, Math.max(0, (now - last) / 1000)));
   if (!frozen) {
     const ms = now - last;
     frameTimes.push(ms);
@@ -305,7 +308,9 @@ g.__vexiluneTest = {
   version: typeof __PAGE_VERSION__ === 'string' ? __PAGE_VERSION__ : 'dev',
   freeze(time = 1.5) {
     frozen = true;
-    t = Number(time) || 0;
+    t = frozenAt = Number(time) || 0;
+    beatEnv = 0;
+    punch = 0;
   },
   unfreeze() {
     frozen = false;
@@ -316,6 +321,29 @@ g.__vexiluneTest = {
   },
   renderNow() {
     step(performance.now());
+  },
+  /** Hold the beat envelope at `amount` (0..1) while frozen. */
+  beat(amount = 1) {
+    beatEnv = Math.max(0, Math.min(1, Number(amount) || 0));
+  },
+  /** One frame that advances the (frozen) clock by `seconds`. */
+  advance(seconds: number) {
+    forcedDt = Math.max(0, Number(seconds) || 0);
+    try {
+      step(performance.now());
+    } finally {
+      forcedDt = null;
+    }
+  },
+  /** Back to the start of all accumulated motion (camera orbit, colour cycle, scene state). */
+  resetMotion() {
+    t = frozenAt;
+    orbitAngle = 0;
+    beatEnv = 0;
+    punch = 0;
+    palette.shift = 0;
+    clock.beats = 0;
+    engine?.resetFamily();
   },
   snapshot(w = 32, h = 18): number[] {
     step(performance.now());

@@ -72,6 +72,9 @@ export class Engine {
   readonly specTex: THREE.DataTexture;
   private specData = new Uint8Array(512 * 4);
   private stars!: THREE.Points;
+  private constellation!: THREE.LineSegments;
+  private starPairs: Float32Array = new Float32Array(0); // [d, i, j] sorted by d
+  private constellationKey = '';
   private wave!: THREE.Line;
   private waveBuf = new Float32Array(160);
   private w = 1;
@@ -120,6 +123,23 @@ export class Engine {
     g.setAttribute('color', new THREE.BufferAttribute(col, 3));
     this.stars = new THREE.Points(g, new THREE.PointsMaterial({ size: 0.6, map: dotTexture(), vertexColors: true, transparent: true, depthWrite: false, blending: THREE.AdditiveBlending }));
     this.stars.frustumCulled = false;
+
+    // constellation lines between close stars: Web Distance / Web Brightness in every starry mode
+    const pairs: number[][] = [];
+    for (let i = 0; i < n; i++)
+      for (let j = i + 1; j < n; j++) {
+        const dx = pos[i * 3] - pos[j * 3], dy = pos[i * 3 + 1] - pos[j * 3 + 1], dz = pos[i * 3 + 2] - pos[j * 3 + 2];
+        const d = Math.sqrt(dx * dx + dy * dy + dz * dz);
+        if (d < 18) pairs.push([d, i, j]);
+      }
+    pairs.sort((a, b) => a[0] - b[0]);
+    this.starPairs = Float32Array.from(pairs.flat());
+    const cg = new THREE.BufferGeometry();
+    cg.setAttribute('position', new THREE.BufferAttribute(new Float32Array(pairs.length * 6), 3));
+    this.constellation = new THREE.LineSegments(cg, new THREE.LineBasicMaterial({ color: 0xffffff, transparent: true, depthWrite: false, blending: THREE.AdditiveBlending }));
+    this.constellation.frustumCulled = false;
+    this.stars.add(this.constellation);
+    this.constellationKey = '';
 
     // shared waveform line across the lower part of the view (the Wave parameters)
     const wg = new THREE.BufferGeometry();
@@ -185,9 +205,32 @@ export class Engine {
     this.stars.visible = starAmt > 0.01;
     this.stars.geometry.setDrawRange(0, Math.floor(200 + starAmt * 1000));
     const sm = this.stars.material as THREE.PointsMaterial;
-    sm.size = (0.3 + starAmt * 0.9) * (0.25 + c.p.psize * 28) * (1 + c.high * 0.3);
+    sm.size = (0.35 + starAmt * 1.8) * (0.25 + c.p.psize * 28) * (1 + c.high * 0.3);
     sm.opacity = Math.min(1, starAmt * 1.6);
     this.stars.rotation.y = c.t * 0.01;
+    const starCount = Math.floor(200 + starAmt * 1000);
+    const maxD = 3 + c.p.webdist * 15;
+    const key = `${starCount}:${maxD.toFixed(2)}`;
+    if (key !== this.constellationKey) {
+      this.constellationKey = key;
+      const sp = this.starPairs;
+      const src = this.stars.geometry.attributes.position.array as Float32Array;
+      const dst = this.constellation.geometry.attributes.position.array as Float32Array;
+      let k = 0;
+      for (let q = 0; q < sp.length && sp[q] < maxD; q += 3) {
+        const i = sp[q + 1], j = sp[q + 2];
+        if (i >= starCount || j >= starCount) continue;
+        dst.set(src.subarray(i * 3, i * 3 + 3), k * 6);
+        dst.set(src.subarray(j * 3, j * 3 + 3), k * 6 + 3);
+        k++;
+      }
+      this.constellation.geometry.setDrawRange(0, k * 2);
+      this.constellation.geometry.attributes.position.needsUpdate = true;
+    }
+    const cm = this.constellation.material as THREE.LineBasicMaterial;
+    cm.opacity = c.p.webbright * 0.55 * Math.min(1, starAmt * 1.6);
+    this.constellation.visible = cm.opacity > 0.01;
+    c.pal.color(0.6, cm.color);
 
     // waveform overlay, in camera space
     const wo = c.p.waveopac;
@@ -236,6 +279,16 @@ export class Engine {
     this.composer.render(c.dt);
   }
 
+  /** Drop the current scene so the next frame builds it fresh. */
+  resetFamily(): void {
+    if (!this.family) return;
+    this.family.camera.remove(this.wave);
+    this.family.scene.remove(this.stars);
+    this.family.dispose();
+    this.family = null;
+    this.familyMode = -1;
+  }
+
   /** After the GL context came back: rebuild every GPU-side object. */
   rebuild(): void {
     this.family?.dispose();
@@ -243,6 +296,7 @@ export class Engine {
     this.familyMode = -1;
     this.composer.dispose?.();
     this.stars.geometry.dispose();
+    this.constellation.geometry.dispose();
     this.wave.geometry.dispose();
     resetSharedTextures();
     this.specTex.needsUpdate = true;

@@ -26,6 +26,7 @@ export abstract class Family {
 
   dispose(): void {
     this.scene.traverse((o) => {
+      if (o.userData.shared) return;
       const m = o as THREE.Mesh;
       if (m.geometry) m.geometry.dispose();
       const mat = m.material as THREE.Material | THREE.Material[] | undefined;
