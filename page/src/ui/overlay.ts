@@ -200,7 +200,17 @@ export class Overlay {
       sw.classList.toggle('on', !!v);
       return;
     }
-    if (id === 'mode') this.modeButtons.forEach((b, i) => b.classList.toggle('active', i === v));
+    if (id === 'mode') {
+      this.modeButtons.forEach((b, i) => b.classList.toggle('active', i === v));
+      // keep the chosen mode in view inside the list (without scrolling the page)
+      const chip = this.modeButtons[v];
+      const list = chip?.closest('.mode-list') as HTMLElement | null;
+      if (chip && list) {
+        const top = chip.offsetTop - list.offsetTop;
+        if (top < list.scrollTop || top + chip.offsetHeight > list.scrollTop + list.clientHeight)
+          list.scrollTop = Math.max(0, top - list.clientHeight / 2 + chip.offsetHeight);
+      }
+    }
     if (id === 'palette') this.paletteButtons.forEach((b, i) => b.classList.toggle('active', i === v));
   }
 
