@@ -48,8 +48,10 @@ export default defineConfig({
     target: 'es2020',
     modulePreload: { polyfill: false },
     assetsInlineLimit: 0,
+    // one bundle on purpose (three.js included): no chunks to load from the resource provider
+    chunkSizeWarningLimit: 1500,
     rollupOptions: {
-      output: { format: 'iife', inlineDynamicImports: true },
+      output: { format: 'iife' },
     },
   },
   test: {

@@ -48,6 +48,7 @@ let orbitAngle = 0;
 let autoMode: number | null = null;
 let blitzOffset = 0;
 let blitzBeat = 0;
+let lastBlitzCut = -1e9;
 let punch = 0;
 const autoTargets: Record<string, number> = {};
 const autoValues: Record<string, number> = {};
@@ -132,7 +133,12 @@ function onWholeBeat(level: number): void {
   const active = playing || level > 0.05;
   if (!active) return;
   blitzBeat++;
-  if (store.get('blitz') && blitzBeat % 4 === 0) blitzOffset = (blitzOffset + 1) % 4;
+  const now = performance.now();
+  // Blitz cuts every 4 beats, but never more than once a second whatever the tempo
+  if (store.get('blitz') && blitzBeat % 4 === 0 && now - lastBlitzCut >= 1000) {
+    blitzOffset = (blitzOffset + 1) % 4;
+    lastBlitzCut = now;
+  }
   if (store.get('autopilot')) {
     const ch = pilot.beat(currentMode(), store.get('palette'), level);
     if (ch) {
