@@ -45,7 +45,8 @@ set(vexilune_sources
     src/web/PageCommands.cpp
     src/web/VexiluneWebHost.cpp
     src/editor/VexiluneEditor.cpp
-    src/editor/FullscreenWindow.cpp)
+    src/editor/FullscreenWindow.cpp
+    src/editor/DescriptionEditor.cpp)
 target_sources(Vexilune PRIVATE ${vexilune_sources})
 
 target_include_directories(Vexilune PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")

@@ -1,5 +1,6 @@
 #include "audio/VexiluneProcessor.h"
 
+#include "editor/DescriptionEditor.h"
 #include "editor/VexiluneEditor.h"
 #include "web/VexiluneWebHost.h"
 
@@ -101,7 +102,13 @@ double VexiluneProcessor::getTailLengthSeconds() const { return 0.0; }
 bool VexiluneProcessor::acceptsMidi() const { return false; }
 bool VexiluneProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorEditor* VexiluneProcessor::createEditor() { return new VexiluneEditor (*this); }
+juce::AudioProcessorEditor* VexiluneProcessor::createEditor()
+{
+    if (isDescribingLv2Bundle())
+        return new DescriptionEditor (*this);
+
+    return new VexiluneEditor (*this);
+}
 bool VexiluneProcessor::hasEditor() const { return true; }
 
 int VexiluneProcessor::getNumPrograms() { return 1; }

@@ -13,17 +13,12 @@ public:
         if (! process.start (command, juce::ChildProcess::wantStdOut))
             return;
 
-        // "Serving HTTP on 127.0.0.1 port 41237 (http://127.0.0.1:41237/) ..."
+        // "Serving HTTP on 127.0.0.1 port 41237 (http://127.0.0.1:41237/) ...", read a byte at a
+        // time since the output stays open.
         juce::String banner;
-        char buffer[256];
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-        while (! banner.contains (") ...") && juce::Time::getMillisecondCounter() < deadline)
-        {
-            const auto count = process.readProcessOutput (buffer, (int) sizeof (buffer));
-            if (count <= 0)
-                break;
-            banner += juce::String::fromUTF8 (buffer, count);
-        }
+        char byte = 0;
+        while (! banner.endsWithChar ('\n') && process.readProcessOutput (&byte, 1) == 1)
+            banner += juce::String::charToString ((juce::juce_wchar) (unsigned char) byte);
         port = banner.fromFirstOccurrenceOf (" port ", false, false).getIntValue();
     }
 

@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <random>
 
 namespace
 {
-std::atomic<bool> counting { false };
+// Only the thread that calls processBlock counts; the framework's own threads may allocate.
+thread_local bool counting = false;
 std::atomic<long> allocations { 0 };
 
 void* countedAllocation (std::size_t size)
 {
-    if (counting.load())
+    if (counting)
         allocations.fetch_add (1);
 
     if (auto* memory = std::malloc (size == 0 ? 1 : size))

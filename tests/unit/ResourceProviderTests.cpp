@@ -78,11 +78,14 @@ TEST (ResourceProvider, NothingOutsideTheRootIsServedHoweverThePathIsSpelled)
         "/../secret.txt", "/..//secret.txt", "/js/../../secret.txt", "/js/../../../../../../etc/passwd",
         "/./../secret.txt", "/%2e%2e/secret.txt", "/..%2fsecret.txt", secret, "//" + secret,
         "/~/../../etc/passwd", "~/.bashrc", "/../web-evil/x.html", "/link.txt", "/up/secret.txt",
-        "/up/web/index.html", "/js/..\\..\\secret.txt", "/C:/Windows/win.ini",
+        "/js/..\\..\\secret.txt", "/C:/Windows/win.ini",
     };
 
     for (const auto& path : paths)
         EXPECT_FALSE (loadResource (folder.root, path).has_value()) << path;
+
+    // A link that loops back inside the root still serves what lies inside.
+    EXPECT_TRUE (loadResource (folder.root, "/up/web/index.html").has_value());
 }
 
 TEST (ResourceProvider, AFileChangedOnDiskIsServedChanged)

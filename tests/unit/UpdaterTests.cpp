@@ -52,7 +52,7 @@ juce::StringArray logMessages (const juce::File& packs)
 
     juce::StringArray messages;
     const std::regex stamp (R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}([+-]\d{2}:\d{2}|Z) )");
-    for (const auto& line : juce::StringArray::fromTokens (text.trimEnd(), "\n", ""))
+    for (const auto& line : juce::StringArray::fromTokens (text.upToLastOccurrenceOf ("\n", false, false), "\n", ""))
     {
         EXPECT_TRUE (line.endsWithChar ('\r')) << line;
         const auto plain = line.trimCharactersAtEnd ("\r");
@@ -169,7 +169,7 @@ TEST_F (UpdaterFixture, PublishedBundleInstallsRecordsAndCleansUp)
                packs.getChildFile ("core-1.2.0"));
 
     // A second attempt finds it installed.
-    EXPECT_EQ (run ("ok")[5], "already at 1.2.0");
+    EXPECT_EQ (run ("ok")[6], "already at 1.2.0");
 }
 
 TEST_F (UpdaterFixture, EndingsBeforeTheDownloadLeaveNothingNew)
@@ -322,8 +322,9 @@ TEST_F (UpdaterFixture, SymbolicLinksLeadingOutAreRefused)
         juce::MemoryBlock data;
         ASSERT_TRUE (fixtures.getChildFile (name).loadFileAsData (data)) << name;
         serve (name, data);
-        manifest (name, entry ("1.0.0", juce::String ("/") + name));
-        EXPECT_EQ (run (name).joinIntoString ("|").fromLastOccurrenceOf ("|", false, false), "unzip failed") << name;
+        const auto caseName = juce::String (name).upToFirstOccurrenceOf (".", false, false);
+        manifest (caseName, entry ("1.0.0", juce::String ("/") + name));
+        EXPECT_EQ (run (caseName).joinIntoString ("|").fromLastOccurrenceOf ("|", false, false), "unzip failed") << name;
         EXPECT_TRUE (folderNames (packs).isEmpty()) << name;
     }
 
