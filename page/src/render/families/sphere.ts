@@ -65,7 +65,7 @@ export class SphereFamily extends Family {
     };
     if (variant === 0) mk(12, false, 2.6);
     else if (variant === 1) mk(14, false, 2.2);
-    else if (variant === 2) { mk(10, false, 1.6); mk(8, true, 1.1); }
+    else if (variant === 2) { mk(10, false, 1.5); mk(8, true, 1.3); }
     else {
       mk(10, true, 2.3);
       const rnd = mulberry32(77);
@@ -79,7 +79,7 @@ export class SphereFamily extends Family {
       const g = new THREE.BufferGeometry();
       g.setAttribute('position', new THREE.BufferAttribute(pos, 3));
       g.setAttribute('color', new THREE.BufferAttribute(col, 3));
-      this.ring = new THREE.Points(g, pointsMaterial(0.12, 0.9));
+      this.ring = new THREE.Points(g, pointsMaterial(0.3, 0.9));
       this.ring.rotation.x = 0.45;
       this.scene.add(this.ring);
     }
@@ -105,12 +105,12 @@ export class SphereFamily extends Family {
       mesh.scale.setScalar(s);
       if (v === 2) {
         const a = c.t * 0.6 + k * Math.PI;
-        mesh.position.set(Math.cos(a) * 2.4, Math.sin(a * 0.5) * 0.6, Math.sin(a) * 2.4);
+        mesh.position.set(Math.sin(a) * 2.8, Math.cos(a) * 0.8, Math.cos(a) * 1.4);
       }
     });
     if (this.ring) {
       this.ring.rotation.y = c.t * 0.15;
-      (this.ring.material as THREE.PointsMaterial).size = 0.12 * (0.25 + c.p.psize * 28) * (1 + c.high);
+      (this.ring.material as THREE.PointsMaterial).size = 0.3 * (0.25 + c.p.psize * 28) * (1 + c.high);
       const col = this.ring.geometry.attributes.color.array as Float32Array;
       c.pal.color(0.6, tmpColor);
       for (let i = 0; i < col.length; i += 3) { col[i] = tmpColor.r; col[i + 1] = tmpColor.g; col[i + 2] = tmpColor.b; }
