@@ -162,7 +162,8 @@ function buildCtx(now: number, dt: number): FrameCtx {
   const e = 0.35 + eff.energy * 1.3;
   beatEnv = frozen ? beatEnv : beatEnv * Math.exp(-dt * 5);
   punch = frozen ? punch : punch * Math.exp(-dt * 7);
-  orbitAngle += dt * eff.orbit * 0.9;
+  // the orbit surges on every beat of the musical clock (host tempo while playing)
+  orbitAngle += dt * eff.orbit * 0.9 * (0.7 + 0.6 * Math.pow(1 - clock.phase, 2));
   const palIndex = store.get('autopilot') && autoPalette !== null ? autoPalette : store.get('palette');
   if (palette.index !== palIndex || !paletteReady) {
     palette.set(palIndex);
@@ -185,6 +186,7 @@ function buildCtx(now: number, dt: number): FrameCtx {
     beat: beatEnv * (0.2 + eff.pulse * 1.6),
     beats: clock.beats,
     phase: clock.phase,
+    tempo: Math.pow(1 - clock.phase, 4),
     p: eff,
     pal: palette,
     aspect: w / h,

@@ -15,6 +15,7 @@ export interface FrameCtx {
   beat: number; // onset envelope 0..1, scaled by Pulse
   beats: number; // continuous musical beat position
   phase: number; // 0..1 within the current beat
+  tempo: number; // tempo-locked pulse: 1 on each beat of the musical clock, decaying to 0 before the next
   p: ParamValues; // effective parameter values
   pal: Palette;
   aspect: number;

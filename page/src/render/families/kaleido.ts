@@ -45,7 +45,7 @@ export class KaleidoFamily extends Family {
       const ang = wedge * (0.15 + 0.7 * (0.5 + 0.5 * Math.sin(c.t * (0.2 + cc * 0.5) + dd * 6)));
       dummy.position.set(Math.cos(ang) * r, Math.sin(ang) * r, 0);
       dummy.rotation.set(0, 0, c.t * (a - 0.5) * 2 + b * 6 + (v === 2 ? ang : 0));
-      const sc = (0.6 + e * 1.4 * (0.6 + c.mid) + c.beat * 0.3) * (v === 3 ? 1 + s * 0.1 : 1);
+      const sc = (0.6 + e * 1.4 * (0.6 + c.mid) + c.beat * 0.3 + c.tempo * 0.2 * c.p.pulse) * (v === 3 ? 1 + s * 0.1 : 1);
       dummy.scale.set(sc, sc, 1);
       dummy.updateMatrix();
       c.pal.color(s / shards + e * 0.2, tmpColor).multiplyScalar(0.5 + e);

@@ -60,7 +60,7 @@ export class LatticeFamily extends Family {
       const e = specAt(c.spec, (i % 25) / 25, 0.04);
       if (v === 0) {
         const x = (i % 5) - 2, y = (Math.floor(i / 5) % 5) - 2, z = Math.floor(i / 25) - 2;
-        const spread = 1.5 + c.beat * 0.3 + c.bass * 0.3;
+        const spread = 1.5 + c.beat * 0.3 + c.bass * 0.3 + c.tempo * 0.3 * c.p.pulse;
         dummy.position.set(x * spread, y * spread, z * spread);
         dummy.rotation.set(c.t * 0.5 + x, c.t * 0.3 + y, 0);
         dummy.scale.setScalar(0.4 + e * 1.6 * (0.6 + c.mid));

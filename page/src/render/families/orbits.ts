@@ -130,7 +130,7 @@ export class OrbitsFamily extends Family {
       nb = 1;
     }
     if (this.core) {
-      const s = 1 + c.bass * 0.4 + c.beat * 0.25;
+      const s = 1 + c.bass * 0.4 + c.beat * 0.25 + c.tempo * 0.3 * c.p.pulse;
       this.core.scale.setScalar(s);
       c.pal.color(0.1, (this.core.material as THREE.MeshBasicMaterial).color).multiplyScalar(0.8 + c.level);
     }

@@ -45,7 +45,7 @@ export class RingsFamily extends Family {
           const m = u < 0.5 ? u * 2 : (1 - u) * 2; // mirrored spectrum around the ring
           h = 0.2 + specAt(c.spec, m * 0.9, 0.02) * 4 * (0.6 + c.bass * 0.6);
           const a = u * Math.PI * 2 + c.t * 0.1;
-          const r = 3 + c.beat * 0.5;
+          const r = 3 + c.beat * 0.5 + c.tempo * 0.3 * c.p.pulse;
           x = Math.cos(a) * r; y = Math.sin(a) * r; rotZ = a - Math.PI / 2;
         } else if (v === 1) {
           const m = (u * 3) % 1;

@@ -101,7 +101,7 @@ export class SphereFamily extends Family {
     const spin = c.t * 0.2;
     this.meshes.forEach((mesh, k) => {
       mesh.rotation.set(spin * 0.3, spin * (k ? -1.5 : 1), 0);
-      const s = 1 + c.beat * 0.12 + c.bass * 0.08;
+      const s = 1 + c.beat * 0.12 + c.bass * 0.08 + c.tempo * 0.06 * c.p.pulse;
       mesh.scale.setScalar(s);
       if (v === 2) {
         const a = c.t * 0.6 + k * Math.PI;
