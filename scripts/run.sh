@@ -18,4 +18,4 @@ if [ -n "${DISPLAY:-}" ]; then
   exec "$app"
 fi
 echo "No display: starting the standalone app on a private Xvfb server (Ctrl+C to stop)"
-exec "$here/scripts/with-xvfb.sh" 1 "$app"
+exec "$here/scripts/with-display.sh" 1 "$app"

@@ -11,7 +11,7 @@ packages=(
   libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev
   libglu1-mesa-dev mesa-common-dev libpng-dev libjpeg-dev zlib1g-dev libfftw3-dev
   libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xauth x11-utils xdotool chromium python3 nodejs ccache
+  xvfb xauth x11-utils xserver-xorg-core xserver-xorg-video-dummy chromium python3 nodejs ccache
 )
 missing=()
 for p in "${packages[@]}"; do

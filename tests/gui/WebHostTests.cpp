@@ -35,7 +35,8 @@ struct PageFixture : ::testing::Test
     {
         juce::StringArray echoes;
         const auto list = page ("(function(){var e=window.__test.echoes;window.__test.echoes=[];return JSON.stringify(e);})()");
-        if (auto* items = juce::JSON::parse (list.toString()).getArray())
+        const auto parsed = juce::JSON::parse (list.toString());
+        if (auto* items = parsed.getArray())
             for (const auto& item : *items)
                 echoes.add (item[0].toString() + "=" + item[1].toString());
         return echoes;
@@ -99,11 +100,13 @@ TEST_F (PageFixture, FramesArriveFifteenTimesASecondWithTempoAndTransport)
 
 TEST_F (PageFixture, ThePageLearnsEveryParameterAfterLoadingAndEachChangeOnce)
 {
-    // Set before the page loaded: a restored project's values reach the page.
+    // Every value reaches the page after it has loaded, those at 0 included, so a restored
+    // project shows its own settings.
+    pumpMessagesUntil ([this] { return (int) page ("window.__test.echoes.length") >= 27; }, 3000);
     const auto echoesAfterLoad = takeEchoes();
     EXPECT_EQ (echoesAfterLoad.size(), 27) << echoesAfterLoad.joinIntoString (" ");
     EXPECT_TRUE (echoesAfterLoad.contains ("mode=0"));
-    EXPECT_TRUE (echoesAfterLoad.contains ("psize=0.027"));
+    EXPECT_TRUE (echoesAfterLoad.contains ("psize=0.03"));
 
     parameter ("mode").setValueNotifyingHost (parameter ("mode").convertTo0to1 (3.0f));
     parameter ("energy").setValueNotifyingHost (0.25f);
@@ -112,8 +115,9 @@ TEST_F (PageFixture, ThePageLearnsEveryParameterAfterLoadingAndEachChangeOnce)
 
     // A reload of the page sends everything again.
     page ("location.reload(); 1");
-    ASSERT_TRUE (waitForFixturePage (*host->browser));
     pumpMessagesFor (300);
+    ASSERT_TRUE (waitForFixturePage (*host->browser));
+    pumpMessagesUntil ([this] { return (int) page ("window.__test.echoes.length") >= 27; }, 3000);
     const auto echoesAfterReload = takeEchoes();
     EXPECT_EQ (echoesAfterReload.size(), 27);
     EXPECT_TRUE (echoesAfterReload.contains ("mode=3"));

@@ -1,10 +1,6 @@
-#include <juce_events/juce_events.h>
-
-#include <gtest/gtest.h>
+#include "support/RunTests.h"
 
 int main (int argc, char** argv)
 {
-    ::testing::InitGoogleTest (&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    return runTests (argc, argv);
 }
