@@ -44,16 +44,19 @@ void frameFloorPerSecondOfAudio (benchmark::State& state)
 }
 
 // Keeps each benchmark's time per iteration for the ratio printed at the end.
+// CPU time rather than wall time, so that other work on the machine does not skew the ratio.
 class RatioReporter final : public benchmark::ConsoleReporter
 {
 public:
+    RatioReporter() : benchmark::ConsoleReporter (OO_Tabular) {}
+
     std::map<std::string, double> times;
 
     void ReportRuns (const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            times[run.run_name.function_name] = run.GetAdjustedCPUTime();
     }
 };
 }
@@ -70,7 +73,8 @@ int main (int argc, char** argv)
     const auto process = reporter.times["processBlockPerSecondOfAudio"];
     const auto floor = reporter.times["frameFloorPerSecondOfAudio"];
     if (process > 0.0 && floor > 0.0)
-        std::printf ("\nprocessBlock: %.1f us per second of stereo 48 kHz audio (%.4f %% of one core)\n"
+        std::printf ("\nCPU time, in the same run:\n"
+                     "processBlock: %.1f us per second of stereo 48 kHz audio (%.4f %% of one core)\n"
                      "floor:        %.1f us for the same audio (window + 2048-point FFT + 1024 log10 per frame)\n"
                      "ratio:        %.2fx the floor (goal: at most 1.3x)\n",
                      process, process / 1.0e4, floor, process / floor);

@@ -43,6 +43,7 @@ set(vexilune_sources
     src/web/ResourceProvider.cpp
     src/web/BridgeScripts.cpp
     src/web/PageCommands.cpp
+    src/web/ParameterEcho.cpp
     src/web/VexiluneWebHost.cpp
     src/editor/VexiluneEditor.cpp
     src/editor/FullscreenWindow.cpp

@@ -5,6 +5,7 @@
 #include "content/CoreUpdater.h"
 #include "web/BridgeScripts.h"
 #include "web/PageCommands.h"
+#include "web/ParameterEcho.h"
 #include "web/ResourceProvider.h"
 
 namespace
@@ -111,21 +112,7 @@ void VexiluneWebHost::timerCallback()
         browser->evaluateJavascript (frameScript, ignoreResult);
     }
 
-    juce::String echo;
-    for (size_t i = 0; i < parameterIds.size(); ++i)
-    {
-        const auto* value = processor.parameters.getRawParameterValue (parameterIds[i]);
-        if (value == nullptr)
-            continue;
-
-        const auto current = value->load();
-        if (std::abs (current - lastSentValues[i]) > 1.0e-4f)
-        {
-            lastSentValues[i] = current;
-            echo << bridge::echoPiece (parameterIds[i], current);
-        }
-    }
-
+    const auto echo = collectParameterEcho (processor.parameters, lastSentValues);
     if (echo.isNotEmpty())
         browser->evaluateJavascript (echo, ignoreResult);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "web/ParameterEcho.h"
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <array>
@@ -37,7 +39,7 @@ private:
     void echoEveryParameterNextTick();
 
     juce::String frameScript;
-    std::array<float, 27> lastSentValues {};
+    SentValues lastSentValues {};
     std::map<juce::String, int> gestureTicks;
     int tickCount = 0;
     juce::uint32 fsWatchStart = 0;

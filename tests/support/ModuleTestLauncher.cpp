@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-// Loads the test module given at build time and runs its tests with our arguments.
+// Loads the module given at build time and runs its tests or benchmarks with our arguments.
 int main (int argc, char** argv)
 {
     auto* module = dlopen (VEXILUNE_TEST_MODULE, RTLD_NOW);
@@ -13,6 +13,6 @@ int main (int argc, char** argv)
     }
 
     using RunTests = int (*) (int, char**);
-    auto run = reinterpret_cast<RunTests> (dlsym (module, "vexiluneRunModuleTests"));
+    auto run = reinterpret_cast<RunTests> (dlsym (module, "vexiluneRunModule"));
     return run != nullptr ? run (argc, argv) : 2;
 }
