@@ -1,4 +1,5 @@
 #include "audio/VexiluneProcessor.h"
+#include "content/CoreUpdater.h"
 #include "editor/VexiluneEditor.h"
 #include "support/PageDriver.h"
 #include "web/VexiluneWebHost.h"
@@ -24,6 +25,26 @@ struct PageFixture : ::testing::Test
     {
         host = processor->getOrCreateWebHost();
         ASSERT_TRUE (waitForFixturePage (*host->browser));
+    }
+
+    // Waits until the page has had every parameter echoed after loading (the engine may report
+    // a load more than once) and no more echoes arrive.
+    void waitForEchoesToSettle()
+    {
+        pumpMessagesUntil ([this] { return (int) page ("window.__test.echoes.length") >= 27; }, 5000);
+        for (auto count = -1; count != (int) page ("window.__test.echoes.length");)
+        {
+            count = (int) page ("window.__test.echoes.length");
+            pumpMessagesFor (400);
+        }
+    }
+
+    static juce::StringArray identifiersOf (const juce::StringArray& echoes)
+    {
+        juce::StringArray ids;
+        for (const auto& echo : echoes)
+            ids.addIfNotAlreadyThere (echo.upToFirstOccurrenceOf ("=", false, false));
+        return ids;
     }
 
     juce::var page (const juce::String& script) { return evaluateInPage (*host->browser, script).value_or (juce::var()); }
@@ -102,9 +123,9 @@ TEST_F (PageFixture, ThePageLearnsEveryParameterAfterLoadingAndEachChangeOnce)
 {
     // Every value reaches the page after it has loaded, those at 0 included, so a restored
     // project shows its own settings.
-    pumpMessagesUntil ([this] { return (int) page ("window.__test.echoes.length") >= 27; }, 3000);
+    waitForEchoesToSettle();
     const auto echoesAfterLoad = takeEchoes();
-    EXPECT_EQ (echoesAfterLoad.size(), 27) << echoesAfterLoad.joinIntoString (" ");
+    EXPECT_EQ (identifiersOf (echoesAfterLoad).size(), 27) << echoesAfterLoad.joinIntoString (" ");
     EXPECT_TRUE (echoesAfterLoad.contains ("mode=0"));
     EXPECT_TRUE (echoesAfterLoad.contains ("psize=0.03"));
 
@@ -117,9 +138,9 @@ TEST_F (PageFixture, ThePageLearnsEveryParameterAfterLoadingAndEachChangeOnce)
     page ("location.reload(); 1");
     pumpMessagesFor (300);
     ASSERT_TRUE (waitForFixturePage (*host->browser));
-    pumpMessagesUntil ([this] { return (int) page ("window.__test.echoes.length") >= 27; }, 3000);
+    waitForEchoesToSettle();
     const auto echoesAfterReload = takeEchoes();
-    EXPECT_EQ (echoesAfterReload.size(), 27);
+    EXPECT_EQ (identifiersOf (echoesAfterReload).size(), 27);
     EXPECT_TRUE (echoesAfterReload.contains ("mode=3"));
 }
 
@@ -127,6 +148,7 @@ TEST_F (PageFixture, CommandsMoveParametersInsideGesturesThatTheHostSees)
 {
     HostListener listener;
     parameter ("energy").addListener (&listener);
+    waitForEchoesToSettle();
     takeEchoes();
 
     page ("window.__test.queue([{i:'energy',v:0.7}]); 1");
@@ -216,4 +238,42 @@ TEST_F (PageFixture, TheExitWatchEndsFullscreenOnRequestAndWhenThePageHangs)
     pumpMessagesFor (3000);
     EXPECT_EQ (exits, 3) << "late replies do nothing once the output has ended";
     page ("window.__vexiluneVSTFsOn = false; 1");
+}
+
+TEST (CoreUpdater, OneAttemptPerProcessHoweverManyWebHostsAndEditors)
+{
+    const auto log = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                         .getChildFile ("Vexilune/packs/update.log");
+    const auto startLines = [&log]
+    {
+        int count = 0;
+        for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+            if (line.endsWith (" update check start"))
+                ++count;
+        return count;
+    };
+
+    const auto before = startLines();
+    const auto alreadyLaunched = coreUpdaterLaunched.load();
+
+    // A processor whose window never opens starts nothing.
+    { VexiluneProcessor withoutEditor; }
+
+    for (int i = 0; i < 3; ++i)
+    {
+        VexiluneProcessor processor;
+        for (int round = 0; round < 2; ++round)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+            pumpMessagesFor (100);
+            processor.editorBeingDeleted (editor.get());
+        }
+    }
+
+    // The attempt ends quickly here: the tests' proxy refuses every connection.
+    const auto expected = before + (alreadyLaunched ? 0 : 1);
+    pumpMessagesUntil ([&] { return log.loadFileAsString().contains ("manifest: no stream"); }, 20000);
+    pumpMessagesFor (500);
+    EXPECT_TRUE (coreUpdaterLaunched.load());
+    EXPECT_EQ (startLines(), expected);
 }
