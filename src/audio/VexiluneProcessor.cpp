@@ -4,6 +4,9 @@
 #include "editor/VexiluneEditor.h"
 #include "web/VexiluneWebHost.h"
 
+#include <cmath>
+#include <limits>
+
 VexiluneProcessor::VexiluneProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -125,8 +128,19 @@ void VexiluneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VexiluneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    // A stored value that is no number a float holds ("nan", "1e999", "1e300") would reach its
+    // parameter as NaN or infinity; without it the parameter takes its default.
+    auto state = juce::ValueTree::fromXml (*xml);
+    for (auto child : state)
+        if (const auto value = (double) child.getProperty ("value", 0.0);
+            ! (std::abs (value) <= (double) std::numeric_limits<float>::max()))
+            child.removeProperty ("value", nullptr);
+
+    parameters.replaceState (state);
 }
 
 VexiluneWebHost* VexiluneProcessor::getOrCreateWebHost()
