@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// A second connection to the X server the suite runs on: clicks where a user would, and
+// counts the windows that cover the whole screen. Kept apart from the framework's headers,
+// whose names clash with Xlib's macros.
+namespace xprobe
+{
+bool open();
+void close();
+void clickAt (int x, int y);
+int countScreenCoveringWindows();
+std::string describe();
+}
