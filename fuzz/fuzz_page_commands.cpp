@@ -1,1 +1,35 @@
-extern "C" int LLVMFuzzerTestOneInput (const unsigned char*, unsigned long) { return 0; }
+// The page's command queue text, parsed and applied to a processor's parameters the way the
+// web host applies it: no crash, and every parameter stays within 0..1.
+#include "FuzzSupport.h"
+
+#include "audio/VexiluneProcessor.h"
+#include "web/PageCommands.h"
+
+#include <cmath>
+
+extern "C" int LLVMFuzzerTestOneInput (const unsigned char* data, size_t size)
+{
+    initialiseFrameworkOnce();
+    static VexiluneProcessor processor;
+
+    const auto commands = parsePageCommands (textOf (data, size));
+
+    for (const auto& command : commands)
+    {
+        auto* parameter = processor.parameters.getParameter (command.id);
+        if (parameter == nullptr)
+            continue;
+
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (command.value));
+        parameter->endChangeGesture();
+    }
+
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto value = parameter->getValue();
+        FUZZ_EXPECT (std::isfinite (value) && value >= 0.0f && value <= 1.0f, "%s = %f after %d commands",
+                     parameter->getName (100).toRawUTF8(), (double) value, (int) commands.size());
+    }
+    return 0;
+}
