@@ -126,8 +126,40 @@ void VexiluneProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+namespace
+{
+// True when every lead byte up to the first NUL is followed by as many continuation bytes as
+// it announces.
+bool isWellFormedUtf8 (const juce::uint8* bytes, int length)
+{
+    for (int i = 0; i < length && bytes[i] != 0;)
+    {
+        const auto lead = bytes[i++];
+        const auto extra = lead < 0x80 ? 0 : lead >= 0xc2 && lead < 0xe0 ? 1 : lead >= 0xe0 && lead < 0xf0 ? 2
+                         : lead >= 0xf0 && lead < 0xf5 ? 3 : -1;
+        if (extra < 0)
+            return false;
+
+        for (int k = 0; k < extra; ++k, ++i)
+            if (i >= length || (bytes[i] & 0xc0) != 0x80)
+                return false;
+    }
+    return true;
+}
+}
+
 void VexiluneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // The framework's XML reader steps over the bytes a UTF-8 lead byte announces without
+    // looking at them, and so past the end of the text; such a document is refused first.
+    if (sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (data) == 0x21324356)
+    {
+        const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        const auto textLength = juce::jmin (sizeInBytes - 8, storedLength);
+        if (textLength > 0 && ! isWellFormedUtf8 (static_cast<const juce::uint8*> (data) + 8, textLength))
+            return;
+    }
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr)
         return;
