@@ -2,8 +2,13 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+
+extern "C" int LLVMFuzzerTestOneInput (const unsigned char* data, size_t size);
 
 // The framework set up once per fuzzing process, with a message manager on this thread.
 inline void initialiseFrameworkOnce()
@@ -24,7 +29,12 @@ inline void initialiseFrameworkOnce()
         }                                                                             \
     } while (false)
 
-inline juce::String textOf (const unsigned char* data, size_t size)
+// Strings reach these functions from the browser and the JSON parser, always as valid UTF-8;
+// other bytes give an empty optional.
+inline std::optional<juce::String> textOf (const unsigned char* data, size_t size)
 {
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    const auto* chars = reinterpret_cast<const char*> (data);
+    if (std::memchr (chars, 0, size) != nullptr || ! juce::CharPointer_UTF8::isValidString (chars, (int) size))
+        return std::nullopt;
+    return juce::String::fromUTF8 (chars, (int) size);
 }

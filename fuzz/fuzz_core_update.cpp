@@ -5,7 +5,9 @@
 
 #include "content/CoreUpdater.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 #include <mutex>
 
 namespace
@@ -24,7 +26,7 @@ public:
 
     int port() const { return listener.getBoundPort(); }
 
-    void serve (juce::MemoryBlock manifestToServe, juce::MemoryBlock bundleToServe)
+    void serve (std::string manifestToServe, std::string bundleToServe)
     {
         const std::scoped_lock lock (mutex);
         manifest = std::move (manifestToServe);
@@ -51,22 +53,22 @@ private:
             }
 
             const auto path = request.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
-            juce::MemoryBlock body;
+            std::string body;
             {
                 const std::scoped_lock lock (mutex);
                 body = path.endsWith ("manifest.json") ? manifest : bundle;
             }
-            const auto head = "HTTP/1.1 200 OK\r\nContent-Length: " + juce::String ((juce::int64) body.getSize())
+            const auto head = "HTTP/1.1 200 OK\r\nContent-Length: " + juce::String ((juce::int64) body.size())
                             + "\r\nConnection: close\r\n\r\n";
             client->write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
-            if (body.getSize() > 0)
-                client->write (body.getData(), (int) body.getSize());
+            if (! body.empty())
+                client->write (body.data(), (int) body.size());
         }
     }
 
     juce::StreamingSocket listener;
     std::mutex mutex;
-    juce::MemoryBlock manifest, bundle;
+    std::string manifest, bundle;
 };
 
 void expectContained (const fs::path& sandbox, const fs::path& packs)
@@ -97,15 +99,17 @@ extern "C" int LLVMFuzzerTestOneInput (const unsigned char* data, size_t size)
     static const auto sandbox = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                     .getNonexistentChildFile ("vexilune-fuzz-update", "", false);
 
-    const juce::MemoryBlock input (data, size);
-    const auto separator = input.toString().indexOf ("\n--bundle--\n");
-    const auto manifestSize = separator >= 0 ? (size_t) juce::String (input.toString().substring (0, separator)).getNumBytesAsUTF8() : size;
+    static const std::string separator = "\n--bundle--\n";
+    const auto* end = data + size;
+    const auto* split = std::search (data, end, separator.begin(), separator.end());
+    const auto* bundleStart = split == end ? end : split + separator.size();
     const auto base = "http://127.0.0.1:" + juce::String (server->port());
 
-    const auto manifestText = juce::String::fromUTF8 (static_cast<const char*> (input.getData()), (int) manifestSize).replace ("{base}", base);
-    juce::MemoryBlock manifest (manifestText.toRawUTF8(), manifestText.getNumBytesAsUTF8());
-    const auto bundleStart = juce::jmin (size, manifestSize + 12);
-    server->serve (manifest, juce::MemoryBlock (data + bundleStart, size - bundleStart));
+    // The manifest is served as the bytes it is, with the server's address put in.
+    std::string manifest (reinterpret_cast<const char*> (data), (size_t) (split - data));
+    for (auto at = manifest.find ("{base}"); at != std::string::npos; at = manifest.find ("{base}", at))
+        manifest.replace (at, 6, base.toStdString());
+    server->serve (std::move (manifest), std::string (reinterpret_cast<const char*> (bundleStart), (size_t) (end - bundleStart)));
 
     const auto packs = sandbox.getChildFile ("packs");
     sandbox.deleteRecursively();

@@ -12,7 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput (const unsigned char* data, size_t size)
     initialiseFrameworkOnce();
     static VexiluneProcessor processor;
 
-    const auto commands = parsePageCommands (textOf (data, size));
+    const auto text = textOf (data, size);
+    if (! text)
+        return 0;
+
+    const auto commands = parsePageCommands (*text);
 
     for (const auto& command : commands)
     {

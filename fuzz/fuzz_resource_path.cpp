@@ -46,7 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput (const unsigned char* data, size_t size)
     static const ContentRoot content;
     static const auto realRoot = real (content.root).string() + "/";
 
-    const auto request = textOf (data, size);
+    const auto text = textOf (data, size);
+    if (! text)
+        return 0;
+
+    const auto& request = *text;
     const auto file = resolveRequestFile (content.root, request);
 
     if (file != juce::File())

@@ -11,7 +11,11 @@ int sign (int value) { return (value > 0) - (value < 0); }
 extern "C" int LLVMFuzzerTestOneInput (const unsigned char* data, size_t size)
 {
     // Two versions separated by the first newline.
-    const auto text = textOf (data, size);
+    const auto input = textOf (data, size);
+    if (! input)
+        return 0;
+
+    const auto& text = *input;
     const auto a = text.upToFirstOccurrenceOf ("\n", false, false);
     const auto b = text.fromFirstOccurrenceOf ("\n", false, false);
 

@@ -177,10 +177,15 @@ bool passesThrough (juce::AudioPluginInstance& instance, int channels, int sampl
     const juce::AudioBuffer<float> original (buffer);
     juce::MidiBuffer midi;
 
-    if (bypassed)
-        instance.processBlockBypassed (buffer, midi);
-    else
-        instance.processBlock (buffer, midi);
+    {
+        // As the framework's own players do: the host format re-prepares under this lock when
+        // the plug-in asks for a restart from the message thread.
+        const juce::ScopedLock lock (instance.getCallbackLock());
+        if (bypassed)
+            instance.processBlockBypassed (buffer, midi);
+        else
+            instance.processBlock (buffer, midi);
+    }
 
     for (int channel = 0; channel < channels; ++channel)
         if (std::memcmp (buffer.getReadPointer (channel), original.getReadPointer (channel), (size_t) samples * sizeof (float)) != 0)
@@ -1057,6 +1062,8 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI framework;
         const auto haveDisplay = xprobe::open();
+        if (haveDisplay)
+            xprobe::installTolerantErrorHandler();
         check ("setup", "-", "X display with XTEST", haveDisplay, haveDisplay ? xprobe::describe() : juce::String ("run through scripts/with-display.sh"));
 
         auto bundles = builtBundles();
@@ -1092,6 +1099,9 @@ int main (int argc, char** argv)
                 check ("16 instances", "VST3+LV2", "one updater attempt per loaded module", attempts == 2, juce::String (attempts) + " attempts");
             }
         }
+        if (xprobe::errorCount() > 0)
+            note ("editor", "-", "X errors tolerated, as a DAW's handler does",
+                  juce::String (xprobe::errorCount()) + ", first " + juce::String (xprobe::firstError()));
         xprobe::close();
 
         printTable();

@@ -23,3 +23,12 @@ target_link_libraries(vexilune_conformance PRIVATE
     juce::juce_recommended_warning_flags
     png jpeg z X11 Xtst)
 add_dependencies(vexilune_conformance Vexilune_VST3 Vexilune_LV2)
+
+# In a ThreadSanitizer configuration (scripts/sanitize.sh): the audio thread and the bridge's
+# reader on one processor.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
+    add_executable(vexilune_spectrum_race ${CMAKE_CURRENT_LIST_DIR}/SpectrumRaceProbe.cpp)
+    vexilune_use_shared_code(vexilune_spectrum_race)
+    add_test(NAME spectrum-race COMMAND vexilune_spectrum_race)
+    set_tests_properties(spectrum-race PROPERTIES ENVIRONMENT "${vexilune_test_env}")
+endif()

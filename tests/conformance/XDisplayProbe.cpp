@@ -6,6 +6,19 @@
 namespace
 {
 Display* display = nullptr;
+int errors = 0;
+std::string first;
+
+int tolerateError (Display* errorDisplay, XErrorEvent* event)
+{
+    if (errors++ == 0)
+    {
+        char text[256] {};
+        XGetErrorText (errorDisplay, event->error_code, text, sizeof (text));
+        first = std::string (text) + " (request " + std::to_string ((int) event->request_code) + ")";
+    }
+    return 0;
+}
 
 int countCovering (Window window, int screenWidth, int screenHeight)
 {
@@ -67,6 +80,10 @@ int countScreenCoveringWindows()
     const auto screen = DefaultScreen (display);
     return countCovering (RootWindow (display, screen), DisplayWidth (display, screen), DisplayHeight (display, screen));
 }
+
+void installTolerantErrorHandler() { XSetErrorHandler (tolerateError); }
+int errorCount() { return errors; }
+std::string firstError() { return first; }
 
 std::string describe()
 {

@@ -12,4 +12,10 @@ void close();
 void clickAt (int x, int y);
 int countScreenCoveringWindows();
 std::string describe();
+
+// Hosts install an X error handler that logs and carries on; Xlib's default one ends the
+// process. Returns the number of errors seen so far and the first one's description.
+void installTolerantErrorHandler();
+int errorCount();
+std::string firstError();
 }
