@@ -11,9 +11,11 @@
 extern "C" int LLVMFuzzerTestOneInput (const unsigned char* data, size_t size);
 
 // The framework set up once per fuzzing process, with a message manager on this thread.
+// Kept until the process ends, with everything built on it.
 inline void initialiseFrameworkOnce()
 {
-    static juce::ScopedJuceInitialiser_GUI framework;
+    static auto* framework = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (framework);
 }
 
 // Stops the run with a message libFuzzer records as a crash, input saved.
@@ -34,7 +36,16 @@ inline void initialiseFrameworkOnce()
 inline std::optional<juce::String> textOf (const unsigned char* data, size_t size)
 {
     const auto* chars = reinterpret_cast<const char*> (data);
-    if (std::memchr (chars, 0, size) != nullptr || ! juce::CharPointer_UTF8::isValidString (chars, (int) size))
-        return std::nullopt;
+    for (size_t i = 0; i < size;)
+    {
+        const auto lead = (unsigned char) chars[i++];
+        const auto extra = lead == 0 ? -1 : lead < 0x80 ? 0 : lead >= 0xc2 && lead < 0xe0 ? 1
+                         : lead >= 0xe0 && lead < 0xf0 ? 2 : lead >= 0xf0 && lead < 0xf5 ? 3 : -1;
+        if (extra < 0)
+            return std::nullopt;
+        for (int k = 0; k < extra; ++k, ++i)
+            if (i >= size || ((unsigned char) chars[i] & 0xc0) != 0x80)
+                return std::nullopt;
+    }
     return juce::String::fromUTF8 (chars, (int) size);
 }

@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput (const unsigned char* data, size_t size)
 {
     initialiseFrameworkOnce();
-    static VexiluneProcessor processor;
+    static auto& processor = *new VexiluneProcessor();
 
     const auto text = textOf (data, size);
     if (! text)

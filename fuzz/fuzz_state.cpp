@@ -9,8 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput (const unsigned char* data, size_t size)
 {
     initialiseFrameworkOnce();
-    static VexiluneProcessor processor;
-    static VexiluneProcessor echo;
+    static auto& processor = *new VexiluneProcessor();
+    static auto& echo = *new VexiluneProcessor();
 
     processor.setStateInformation (data, (int) size);
 
