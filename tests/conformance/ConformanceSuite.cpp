@@ -872,7 +872,7 @@ void checkState (Bundle& bundle)
             }
             int status = 0;
             waitpid (child, &status, 0);
-            crashed += WIFSIGNALED (status) ? 1 : 0;
+            crashed += WIFSIGNALED (status) || WEXITSTATUS (status) != 0 ? 1 : 0; // a sanitizer exits non-zero
         }
         if (crashed == 0)
             check (area, bundle.name, "corrupted length in the wrapper's private data ignored", true, juce::String (tried) + " cases");
