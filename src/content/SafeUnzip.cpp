@@ -26,6 +26,8 @@ bool staysInside (const juce::String& relativePath)
 
 juce::Result unzipInside (const juce::MemoryBlock& zipData, const juce::File& folder)
 {
+    constexpr juce::int64 maximumLinkLength = 4096;
+
     juce::ZipFile zip (new juce::MemoryInputStream (zipData, false), true);
 
     for (int i = 0; i < zip.getNumEntries(); ++i)
@@ -38,6 +40,10 @@ juce::Result unzipInside (const juce::MemoryBlock& zipData, const juce::File& fo
 
         if (entry->isSymbolicLink)
         {
+            // A link's text is a path; reading a claimed size of gigabytes would reserve that much.
+            if (entry->uncompressedSize > maximumLinkLength)
+                return juce::Result::fail ("link too long: " + name);
+
             std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
             const auto target = in != nullptr ? in->readEntireStreamAsString() : juce::String();
             const auto linkFolder = name.upToLastOccurrenceOf ("/", true, false);

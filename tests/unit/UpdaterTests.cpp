@@ -316,7 +316,7 @@ TEST_F (UpdaterFixture, SymbolicLinksLeadingOutAreRefused)
 {
     // Zips with link entries, made by the fixture script from Python's zipfile.
     const juce::File fixtures (VEXILUNE_FIXTURES);
-    for (const auto* name : { "link-out.zip", "link-absolute.zip" })
+    for (const auto* name : { "link-out.zip", "link-absolute.zip", "link-huge.zip" })
     {
         packs.deleteRecursively();
         juce::MemoryBlock data;
