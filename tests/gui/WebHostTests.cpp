@@ -277,3 +277,26 @@ TEST (CoreUpdater, OneAttemptPerProcessHoweverManyWebHostsAndEditors)
     EXPECT_TRUE (coreUpdaterLaunched.load());
     EXPECT_EQ (startLines(), expected);
 }
+
+TEST (WebHosts, EveryInstanceRunsItsOwnPage)
+{
+    std::vector<std::unique_ptr<VexiluneProcessor>> processors;
+    std::vector<std::unique_ptr<juce::AudioProcessorEditor>> editors;
+    for (int i = 0; i < 6; ++i)
+    {
+        processors.push_back (std::make_unique<VexiluneProcessor>());
+        editors.emplace_back (processors.back()->createEditorIfNeeded());
+    }
+
+    juce::StringArray tokens;
+    for (auto& processor : processors)
+    {
+        auto& browser = *processor->getOrCreateWebHost()->browser;
+        ASSERT_TRUE (waitForFixturePage (browser));
+        tokens.addIfNotAlreadyThere (evaluateInPage (browser, "String(window.__test.loadToken)").value_or (juce::var()).toString());
+    }
+    EXPECT_EQ (tokens.size(), 6) << "six pages, one per instance";
+
+    for (size_t i = 0; i < processors.size(); ++i)
+        processors[i]->editorBeingDeleted (editors[i].get());
+}
