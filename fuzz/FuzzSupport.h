@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 extern "C" int LLVMFuzzerTestOneInput (const unsigned char* data, size_t size);
@@ -30,6 +31,25 @@ inline void initialiseFrameworkOnce()
             std::abort();                                                             \
         }                                                                             \
     } while (false)
+
+// Every symbolic link below folder leads to a place inside it.
+inline void expectLinksStayInside (const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto realFolder = fs::weakly_canonical (folder).string() + "/";
+    for (auto it = fs::recursive_directory_iterator (folder, error); it != fs::recursive_directory_iterator(); it.increment (error))
+    {
+        if (error)
+            break;
+
+        if (it->is_symlink())
+        {
+            const auto target = fs::weakly_canonical (it->path(), error).string();
+            FUZZ_EXPECT (error || target.rfind (realFolder, 0) == 0, "link %s leads to %s", it->path().c_str(), target.c_str());
+        }
+    }
+}
 
 // Strings reach these functions from the browser and the JSON parser, always as valid UTF-8;
 // other bytes give an empty optional.

@@ -76,19 +76,7 @@ void expectContained (const fs::path& sandbox, const fs::path& packs)
     for (const auto& entry : fs::directory_iterator (sandbox))
         FUZZ_EXPECT (entry.path() == packs, "wrote %s beside the packs folder", entry.path().c_str());
 
-    std::error_code error;
-    const auto realPacks = fs::weakly_canonical (packs).string() + "/";
-    for (auto it = fs::recursive_directory_iterator (packs, error); it != fs::recursive_directory_iterator(); it.increment (error))
-    {
-        if (error)
-            break;
-
-        if (it->is_symlink())
-        {
-            const auto target = fs::weakly_canonical (it->path(), error).string();
-            FUZZ_EXPECT (error || target.rfind (realPacks, 0) == 0, "link %s leads to %s", it->path().c_str(), target.c_str());
-        }
-    }
+    expectLinksStayInside (packs);
 }
 }
 

@@ -16,19 +16,7 @@ void expectContained (const fs::path& sandbox, const fs::path& folder)
         for (const auto& entry : fs::directory_iterator (level.parent_path()))
             FUZZ_EXPECT (entry.path() == level, "wrote %s outside the target folder", entry.path().c_str());
 
-    std::error_code error;
-    const auto realFolder = fs::weakly_canonical (folder).string() + "/";
-    for (auto it = fs::recursive_directory_iterator (folder, error); it != fs::recursive_directory_iterator(); it.increment (error))
-    {
-        if (error)
-            break;
-
-        if (it->is_symlink())
-        {
-            const auto target = fs::weakly_canonical (it->path(), error).string();
-            FUZZ_EXPECT (error || target.rfind (realFolder, 0) == 0, "link %s leads to %s", it->path().c_str(), target.c_str());
-        }
-    }
+    expectLinksStayInside (folder);
 }
 }
 
