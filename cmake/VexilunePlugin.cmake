@@ -39,6 +39,7 @@ set(vexilune_sources
     src/content/VersionRules.cpp
     src/content/CoreUpdater.cpp
     src/content/SafeUnzip.cpp
+    src/content/WellFormedUtf8.cpp
     src/content/ModulePin.cpp
     src/web/ResourceProvider.cpp
     src/web/BridgeScripts.cpp

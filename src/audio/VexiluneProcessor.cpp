@@ -1,5 +1,6 @@
 #include "audio/VexiluneProcessor.h"
 
+#include "content/WellFormedUtf8.h"
 #include "editor/DescriptionEditor.h"
 #include "editor/VexiluneEditor.h"
 #include "web/VexiluneWebHost.h"
@@ -128,23 +129,21 @@ void VexiluneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 namespace
 {
-// True when every lead byte up to the first NUL is followed by as many continuation bytes as
-// it announces.
-bool isWellFormedUtf8 (const juce::uint8* bytes, int length)
+// A tag may repeat an attribute. The parameters read the first, but the saved state would keep
+// the last, so a restored session would differ from the one saved; only the first is kept.
+void keepFirstOfRepeatedProperties (juce::ValueTree& tree)
 {
-    for (int i = 0; i < length && bytes[i] != 0;)
-    {
-        const auto lead = bytes[i++];
-        const auto extra = lead < 0x80 ? 0 : lead >= 0xc2 && lead < 0xe0 ? 1 : lead >= 0xe0 && lead < 0xf0 ? 2
-                         : lead >= 0xf0 && lead < 0xf5 ? 3 : -1;
-        if (extra < 0)
-            return false;
+    juce::NamedValueSet first;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        if (const auto name = tree.getPropertyName (i); ! first.contains (name))
+            first.set (name, tree.getProperty (name));
 
-        for (int k = 0; k < extra; ++k, ++i)
-            if (i >= length || (bytes[i] & 0xc0) != 0x80)
-                return false;
-    }
-    return true;
+    if (first.size() == tree.getNumProperties())
+        return;
+
+    tree.removeAllProperties (nullptr);
+    for (const auto& property : first)
+        tree.setProperty (property.name, property.value, nullptr);
 }
 }
 
@@ -156,7 +155,7 @@ void VexiluneProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
         const auto textLength = juce::jmin (sizeInBytes - 8, storedLength);
-        if (textLength > 0 && ! isWellFormedUtf8 (static_cast<const juce::uint8*> (data) + 8, textLength))
+        if (textLength > 0 && ! isWellFormedUtf8 (juce::addBytesToPointer (data, 8), (size_t) textLength))
             return;
     }
 
@@ -164,13 +163,17 @@ void VexiluneProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
-    // A stored value that is no number a float holds ("nan", "1e999", "1e300") would reach its
-    // parameter as NaN or infinity; without it the parameter takes its default.
     auto state = juce::ValueTree::fromXml (*xml);
     for (auto child : state)
+    {
+        keepFirstOfRepeatedProperties (child);
+
+        // A stored value that is no number a float holds ("nan", "1e999", "1e300") would reach
+        // its parameter as NaN or infinity; without it the parameter takes its default.
         if (const auto value = (double) child.getProperty ("value", 0.0);
             ! (std::abs (value) <= (double) std::numeric_limits<float>::max()))
             child.removeProperty ("value", nullptr);
+    }
 
     parameters.replaceState (state);
 }

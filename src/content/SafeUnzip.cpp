@@ -1,5 +1,9 @@
 #include "content/SafeUnzip.h"
 
+#include "content/WellFormedUtf8.h"
+
+#include <cstring>
+
 bool staysInside (const juce::String& relativePath)
 {
     const auto path = relativePath.replaceCharacter ('\\', '/');
@@ -33,6 +37,13 @@ juce::Result unzipInside (const juce::MemoryBlock& zipData, const juce::File& fo
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto* entry = zip.getEntry (i);
+
+        // The zip reader keeps a name's bytes as they are; with malformed UTF-8 the framework's
+        // path functions can recurse without end.
+        const auto* rawName = entry->filename.toRawUTF8();
+        if (! isWellFormedUtf8 (rawName, std::strlen (rawName)))
+            return juce::Result::fail ("entry name not UTF-8");
+
         const auto name = entry->filename.replaceCharacter ('\\', '/');
 
         if (! staysInside (name))

@@ -137,3 +137,18 @@ TEST (State, AnyRootTagReplacesTheStateAndIsSavedAgain)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "other");
 }
+
+TEST (State, RepeatedAttributesRestoreTheFirstAndSaveWhatWasRestored)
+{
+    VexiluneProcessor processor;
+    restore (processor, blobWithXml (R"(<params><PARAM id="pulse" value="0.1" value="0.7"/>)"
+                                     R"(<PARAM id="depth" id="bloom" value="0.6" value="0.9"/></params>)"));
+    EXPECT_FLOAT_EQ (raw (processor, "pulse"), 0.1f);
+    EXPECT_FLOAT_EQ (raw (processor, "depth"), 0.6f);
+    EXPECT_FLOAT_EQ (raw (processor, "bloom"), 0.3f);
+
+    VexiluneProcessor reopened;
+    restore (reopened, saveState (processor));
+    for (const auto* id : parameterIds)
+        EXPECT_EQ (raw (reopened, id), raw (processor, id)) << id;
+}

@@ -312,11 +312,11 @@ TEST_F (UpdaterFixture, UnsafeOrBrokenBundlesEndWithUnzipFailedAndLeaveNothing)
     EXPECT_FALSE (juce::File ("/tmp/vexilune-escaped.html").exists());
 }
 
-TEST_F (UpdaterFixture, SymbolicLinksLeadingOutAreRefused)
+TEST_F (UpdaterFixture, LinksLeadingOutAndMalformedNamesAreRefused)
 {
-    // Zips with link entries, made by the fixture script from Python's zipfile.
+    // Zips with link entries or raw name bytes, made by the fixture script from Python's zipfile.
     const juce::File fixtures (VEXILUNE_FIXTURES);
-    for (const auto* name : { "link-out.zip", "link-absolute.zip", "link-huge.zip" })
+    for (const auto* name : { "link-out.zip", "link-absolute.zip", "link-huge.zip", "name-not-utf8.zip" })
     {
         packs.deleteRecursively();
         juce::MemoryBlock data;
