@@ -51,12 +51,13 @@ juce::Result unzipInside (const juce::MemoryBlock& zipData, const juce::File& fo
 
         if (entry->isSymbolicLink)
         {
-            // A link's text is a path; reading a claimed size of gigabytes would reserve that much.
-            if (entry->uncompressedSize > maximumLinkLength)
+            // A link's text is a path. Reading it reserves the length its stream claims (for a
+            // stored entry, the compressed size), so a claim of gigabytes is refused first.
+            std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
+            if (in == nullptr || entry->uncompressedSize > maximumLinkLength || in->getTotalLength() > maximumLinkLength)
                 return juce::Result::fail ("link too long: " + name);
 
-            std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
-            const auto target = in != nullptr ? in->readEntireStreamAsString() : juce::String();
+            const auto target = in->readEntireStreamAsString();
             const auto linkFolder = name.upToLastOccurrenceOf ("/", true, false);
 
             if (target.isEmpty() || target.startsWithChar ('/') || ! staysInside (linkFolder + target))

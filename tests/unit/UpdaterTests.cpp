@@ -316,7 +316,7 @@ TEST_F (UpdaterFixture, LinksLeadingOutAndMalformedNamesAreRefused)
 {
     // Zips with link entries or raw name bytes, made by the fixture script from Python's zipfile.
     const juce::File fixtures (VEXILUNE_FIXTURES);
-    for (const auto* name : { "link-out.zip", "link-absolute.zip", "link-huge.zip", "name-not-utf8.zip" })
+    for (const auto* name : { "link-out.zip", "link-absolute.zip", "link-huge.zip", "link-huge-stored.zip", "name-not-utf8.zip" })
     {
         packs.deleteRecursively();
         juce::MemoryBlock data;
