@@ -32,7 +32,7 @@ inline void initialiseFrameworkOnce()
         }                                                                             \
     } while (false)
 
-// Every symbolic link below folder leads to a place inside it.
+// Every symbolic link below folder leads to it or to a place inside it.
 inline void expectLinksStayInside (const std::filesystem::path& folder)
 {
     namespace fs = std::filesystem;
@@ -45,7 +45,8 @@ inline void expectLinksStayInside (const std::filesystem::path& folder)
 
         if (it->is_symlink())
         {
-            const auto target = fs::weakly_canonical (it->path(), error).string();
+            // A link may lead to the folder itself.
+            const auto target = fs::weakly_canonical (it->path(), error).string() + "/";
             FUZZ_EXPECT (error || target.rfind (realFolder, 0) == 0, "link %s leads to %s", it->path().c_str(), target.c_str());
         }
     }
