@@ -84,6 +84,14 @@ set_source_files_properties(${vexilune_sources} TARGET_DIRECTORY Vexilune
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     # Debian's JUCE tree leaves out its own copies of these libraries.
     target_link_libraries(Vexilune PRIVATE png jpeg z)
+
+    # With clang's AddressSanitizer the runtime lives in the host executable, so the plug-in
+    # modules leave its symbols open instead of linking with --no-undefined.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
+        foreach(kind IN ITEMS VST3 LV2)
+            target_link_options(Vexilune_${kind} PRIVATE "-Wl,-z,undefs")
+        endforeach()
+    endif()
 endif()
 
 include(cmake/VexilunePage.cmake)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build-fuzz/ (the framework too, with
-# -fsanitize=fuzzer-no-link,address,undefined) and runs each for a bounded time, starting from
-# the seeds in fuzz/corpus/<target>/. Prints the executions per target; exits non-zero when a
-# target finds a crash or a broken property (the input is kept in build-fuzz/findings/).
+# Runs each libFuzzer target for a bounded time, starting from the seeds in
+# fuzz/corpus/<target>/, in build-asan/ (clang, AddressSanitizer + UndefinedBehaviorSanitizer
+# with libFuzzer's coverage; scripts/sanitize.sh configures and builds it). Prints the
+# executions per target; exits non-zero when a target finds a crash or a broken property (the
+# input is kept in build-asan/findings/<target>/).
 # Usage: scripts/fuzz.sh [seconds per target, default 20] [target...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,16 +11,8 @@ seconds=${1:-20}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_state fuzz_page_commands fuzz_core_update fuzz_unzip fuzz_versions fuzz_resource_path)
-build="$here/build-fuzz"
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
-
-if [ ! -f "$build/build.ninja" ]; then
-  CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DVEXILUNE_BUILD_FUZZ=ON -DVEXILUNE_BUILD_TESTS=OFF -DVEXILUNE_BUILD_BENCH=OFF -DVEXILUNE_BUILD_PAGE=OFF
-fi
-ninja -C "$build" "${targets[@]}"
+build="$here/build-asan"
+"$here/scripts/sanitize.sh" asan-build >/dev/null
 
 # The update target talks to its own loopback server only; no proxy may step in between.
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY

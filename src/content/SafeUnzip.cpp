@@ -58,7 +58,7 @@ juce::Result unzipInside (const juce::MemoryBlock& zipData, const juce::File& fo
                 return juce::Result::fail ("link too long: " + name);
 
             const auto target = in->readEntireStreamAsString();
-            const auto linkFolder = name.upToLastOccurrenceOf ("/", true, false);
+            const auto linkFolder = name.substring (0, name.lastIndexOfChar ('/') + 1); // '' at the top
 
             if (target.isEmpty() || target.startsWithChar ('/') || ! staysInside (linkFolder + target))
                 return juce::Result::fail ("link leading outside the folder: " + name);

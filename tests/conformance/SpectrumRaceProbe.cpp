@@ -1,6 +1,7 @@
 // Built with -fsanitize=thread: the audio thread writes the spectrum, the tempo and the
-// transport state while another thread reads them the way the page bridge does.
+// transport state while another thread builds page frames from them, as the bridge does.
 #include "audio/VexiluneProcessor.h"
+#include "web/BridgeScripts.h"
 
 #include <atomic>
 #include <iostream>
@@ -16,16 +17,14 @@ int main()
     std::atomic<long> reads { 0 };
     long checksum = 0;
 
-    std::thread bridge ([&]
+    std::thread reader ([&]
     {
+        juce::String frame;
+        frame.preallocateBytes (bridge::frameScriptCapacity);
         while (! audioDone)
         {
-            long sum = 0;
-            for (const auto& bin : processor.spectrumBytes)
-                sum += bin.load (std::memory_order_relaxed);
-            sum += processor.bpm.load() > 0.0 ? 1 : 0;
-            sum += processor.playing.load() ? 1 : 0;
-            checksum += sum;
+            bridge::writeFrameScript (frame, processor.spectrumBytes, processor.bpm.load(), processor.playing.load());
+            checksum += frame.length();
             ++reads;
         }
     });
@@ -42,8 +41,8 @@ int main()
     }
 
     audioDone = true;
-    bridge.join();
+    reader.join();
     processor.releaseResources();
-    std::cout << "3000 blocks processed, " << reads.load() << " bridge reads (checksum " << checksum << ")" << std::endl;
+    std::cout << "3000 blocks processed, " << reads.load() << " frames built meanwhile (checksum " << checksum << ")" << std::endl;
     return 0;
 }

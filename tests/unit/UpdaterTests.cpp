@@ -27,9 +27,11 @@ void writePage (const juce::File& folder, const juce::String& version)
 
 juce::MemoryBlock zipOf (const std::vector<std::pair<juce::String, juce::String>>& entries)
 {
+    // Zip timestamps start in 1980; the framework's writer shifts a negative year for earlier ones.
+    const juce::Time stamp (2020, 0, 1, 0, 0);
     juce::ZipFile::Builder builder;
     for (const auto& [name, text] : entries)
-        builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 0, name, juce::Time());
+        builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 0, name, stamp);
     juce::MemoryOutputStream out;
     builder.writeToStream (out, nullptr);
     return out.getMemoryBlock();
@@ -316,7 +318,7 @@ TEST_F (UpdaterFixture, LinksLeadingOutAndMalformedNamesAreRefused)
 {
     // Zips with link entries or raw name bytes, made by the fixture script from Python's zipfile.
     const juce::File fixtures (VEXILUNE_FIXTURES);
-    for (const auto* name : { "link-out.zip", "link-absolute.zip", "link-huge.zip", "link-huge-stored.zip", "name-not-utf8.zip" })
+    for (const auto* name : { "link-out.zip", "link-top-level-out.zip", "link-absolute.zip", "link-huge.zip", "link-huge-stored.zip", "name-not-utf8.zip" })
     {
         packs.deleteRecursively();
         juce::MemoryBlock data;
