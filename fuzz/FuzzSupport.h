@@ -1,5 +1,7 @@
 #pragma once
 
+#include "content/WellFormedUtf8.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cstddef>
@@ -52,21 +54,12 @@ inline void expectLinksStayInside (const std::filesystem::path& folder)
     }
 }
 
-// Strings reach these functions from the browser and the JSON parser, always as valid UTF-8;
-// other bytes give an empty optional.
+// Strings reach these functions from the browser and the JSON parser, always as well-formed
+// UTF-8; other bytes give an empty optional.
 inline std::optional<juce::String> textOf (const unsigned char* data, size_t size)
 {
-    const auto* chars = reinterpret_cast<const char*> (data);
-    for (size_t i = 0; i < size;)
-    {
-        const auto lead = (unsigned char) chars[i++];
-        const auto extra = lead == 0 ? -1 : lead < 0x80 ? 0 : lead >= 0xc2 && lead < 0xe0 ? 1
-                         : lead >= 0xe0 && lead < 0xf0 ? 2 : lead >= 0xf0 && lead < 0xf5 ? 3 : -1;
-        if (extra < 0)
-            return std::nullopt;
-        for (int k = 0; k < extra; ++k, ++i)
-            if (i >= size || ((unsigned char) chars[i] & 0xc0) != 0x80)
-                return std::nullopt;
-    }
-    return juce::String::fromUTF8 (chars, (int) size);
+    if (std::memchr (data, 0, size) != nullptr || ! isWellFormedUtf8 (data, size))
+        return std::nullopt;
+
+    return juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
 }

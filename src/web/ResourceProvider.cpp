@@ -1,5 +1,8 @@
 #include "web/ResourceProvider.h"
 
+#include "content/WellFormedUtf8.h"
+
+#include <cstring>
 #include <filesystem>
 
 juce::String mimeTypeForExtension (const juce::String& extension)
@@ -43,7 +46,9 @@ std::optional<juce::File> realLocation (const juce::File& file)
 
 juce::File resolveRequestFile (const juce::File& contentRoot, const juce::String& requestPath)
 {
-    if (contentRoot == juce::File())
+    // Malformed UTF-8 makes the framework's path functions misjudge lengths (and overrun buffers).
+    const auto* rawPath = requestPath.toRawUTF8();
+    if (contentRoot == juce::File() || ! isWellFormedUtf8 (rawPath, std::strlen (rawPath)))
         return {};
 
     auto relativePath = requestPath.upToFirstOccurrenceOf ("?", false, false).trimCharactersAtStart ("/");

@@ -63,6 +63,12 @@ TEST (ResourceProvider, AnswersNothingForMissingFilesFoldersAndAnEmptyRoot)
         EXPECT_FALSE (loadResource (folder.root, path).has_value()) << path;
 
     EXPECT_FALSE (loadResource (juce::File(), "/").has_value());
+
+    // Malformed UTF-8 (an overlong "/" before a real file's name, an overlong letter, a stray
+    // continuation byte) names nothing.
+    ASSERT_TRUE (folder.root.getChildFile ("index.html").existsAsFile());
+    for (const auto* bytes : { "/\xc0\xafindex.html", "/\xe0\x9e\x91/index.html", "/index.html\x80" })
+        EXPECT_FALSE (loadResource (folder.root, juce::String (juce::CharPointer_UTF8 (bytes))).has_value()) << bytes;
 }
 
 TEST (ResourceProvider, NothingOutsideTheRootIsServedHoweverThePathIsSpelled)
