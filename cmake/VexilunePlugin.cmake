@@ -46,6 +46,7 @@ set(vexilune_sources
     src/web/PageCommands.cpp
     src/web/ParameterEcho.cpp
     src/web/VexiluneWebHost.cpp
+    src/web/WebEnginePin.cpp
     src/editor/VexiluneEditor.cpp
     src/editor/FullscreenWindow.cpp
     src/editor/DescriptionEditor.cpp)

@@ -42,7 +42,7 @@ for run in "${runs[@]}"; do
       # WebKit view, whose GLib/GTK caches live until exit and would all read as leaks; there
       # the framework's own leak detector speaks (a ctest failure pattern).
       ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$here/build-asan" -R '^unit$' --output-on-failure || status=1
-      ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$here/build-asan" -R '^conformance$' --output-on-failure || status=1
+      ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$here/build-asan" -R '^conformance(-editors)?$' --output-on-failure || status=1
       "$here/scripts/fuzz.sh" 20 || status=1
       ;;
     tsan)

@@ -7,6 +7,7 @@
 #include "web/PageCommands.h"
 #include "web/ParameterEcho.h"
 #include "web/ResourceProvider.h"
+#include "web/WebEnginePin.h"
 
 namespace
 {
@@ -53,6 +54,7 @@ VexiluneWebHost::VexiluneWebHost (VexiluneProcessor& processorToUse)
           return std::make_unique<PageBrowser> (options, [host = this] { host->echoEveryParameterNextTick(); });
       }())
 {
+    pinWebEngineLibraries();
     browser->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
     startTimerHz (30);
     startCoreUpdaterOnce();
