@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_state fuzz_page_commands fuzz_core_update fuzz_unzip fuzz_versions fuzz_resource_path)
+[ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(cd "$here/fuzz" && ls fuzz_*.cpp | sed 's/\.cpp$//')
 build="$here/build-asan"
 "$here/scripts/sanitize.sh" asan-build >/dev/null
 

@@ -13,7 +13,6 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 runs=("$@")
 [ ${#runs[@]} -gt 0 ] || runs=(asan tsan)
-fuzz_targets=(fuzz_state fuzz_page_commands fuzz_core_update fuzz_unzip fuzz_versions fuzz_resource_path)
 
 configure() { # folder, C compiler, C++ compiler, build type, compile flags, link flags, cmake arguments...
   local folder=$1 cc=$2 cxx=$3 type=$4 flags=$5 link=$6
@@ -28,7 +27,7 @@ configure() { # folder, C compiler, C++ compiler, build type, compile flags, lin
 build_asan() {
   configure build-asan clang clang++ Debug "-O1 -fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer" \
     "-fsanitize=address,undefined -fuse-ld=lld" -DVEXILUNE_BUILD_FUZZ=ON
-  ninja -C "$here/build-asan" vexilune_unit vexilune_conformance "${fuzz_targets[@]}"
+  ninja -C "$here/build-asan" vexilune_unit vexilune_conformance vexilune_fuzz
 }
 
 status=0

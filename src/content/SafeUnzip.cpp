@@ -2,8 +2,6 @@
 
 #include "content/WellFormedUtf8.h"
 
-#include <cstring>
-
 bool staysInside (const juce::String& relativePath)
 {
     const auto path = relativePath.replaceCharacter ('\\', '/');
@@ -40,8 +38,7 @@ juce::Result unzipInside (const juce::MemoryBlock& zipData, const juce::File& fo
 
         // The zip reader keeps a name's bytes as they are; with malformed UTF-8 the framework's
         // path functions can recurse without end.
-        const auto* rawName = entry->filename.toRawUTF8();
-        if (! isWellFormedUtf8 (rawName, std::strlen (rawName)))
+        if (! isWellFormedUtf8 (entry->filename))
             return juce::Result::fail ("entry name not UTF-8");
 
         const auto name = entry->filename.replaceCharacter ('\\', '/');

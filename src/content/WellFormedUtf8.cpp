@@ -1,6 +1,7 @@
 #include "content/WellFormedUtf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 bool isWellFormedUtf8 (const void* bytes, size_t length)
 {
@@ -35,4 +36,10 @@ bool isWellFormedUtf8 (const void* bytes, size_t length)
     }
 
     return true;
+}
+
+bool isWellFormedUtf8 (const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    return isWellFormedUtf8 (bytes, std::strlen (bytes));
 }

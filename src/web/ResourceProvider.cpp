@@ -2,7 +2,6 @@
 
 #include "content/WellFormedUtf8.h"
 
-#include <cstring>
 #include <filesystem>
 
 juce::String mimeTypeForExtension (const juce::String& extension)
@@ -47,8 +46,7 @@ std::optional<juce::File> realLocation (const juce::File& file)
 juce::File resolveRequestFile (const juce::File& contentRoot, const juce::String& requestPath)
 {
     // Malformed UTF-8 makes the framework's path functions misjudge lengths (and overrun buffers).
-    const auto* rawPath = requestPath.toRawUTF8();
-    if (contentRoot == juce::File() || ! isWellFormedUtf8 (rawPath, std::strlen (rawPath)))
+    if (contentRoot == juce::File() || ! isWellFormedUtf8 (requestPath))
         return {};
 
     auto relativePath = requestPath.upToFirstOccurrenceOf ("?", false, false).trimCharactersAtStart ("/");
