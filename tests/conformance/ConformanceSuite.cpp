@@ -13,11 +13,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -270,9 +274,11 @@ class OpenCounter
 public:
     explicit OpenCounter (const juce::File& file)
     {
-        fd = inotify_init1 (IN_NONBLOCK);
+        fd = inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+        // inotify merges identical events that are still unread: watching the closes too keeps
+        // one open apart from the next, so every open is counted.
         if (fd >= 0)
-            inotify_add_watch (fd, file.getFullPathName().toRawUTF8(), IN_OPEN);
+            inotify_add_watch (fd, file.getFullPathName().toRawUTF8(), IN_OPEN | IN_CLOSE_NOWRITE);
     }
 
     ~OpenCounter()
@@ -1003,10 +1009,53 @@ void checkEditor (Bundle& bundle, int cycles)
     instance->releaseResources();
 }
 
-void checkDestroyWithEditorOpen (Bundle& bundle, bool fullscreen)
+// Ends the run with a failure when a step does not come back in time: a hang is what it checks.
+class Watchdog
+{
+public:
+    Watchdog (juce::String whatIn, int seconds, std::set<int> processesToKillIn)
+        : what (std::move (whatIn)), processesToKill (std::move (processesToKillIn)),
+          thread ([this, seconds]
+          {
+              std::unique_lock lock (mutex);
+              if (! woken.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
+              {
+                  std::cerr << "FAILED  " << what << ": no return within " << seconds << " s" << std::endl;
+                  for (const auto pid : processesToKill)
+                      kill (pid, SIGKILL);
+                  _exit (1);
+              }
+          })
+    {
+    }
+
+    ~Watchdog()
+    {
+        {
+            const std::scoped_lock lock (mutex);
+            done = true;
+        }
+        woken.notify_one();
+        thread.join();
+    }
+
+private:
+    juce::String what;
+    std::set<int> processesToKill;
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool done = false;
+    std::thread thread;
+};
+
+enum class Ending { editorOpen, fullscreen, browserStopped };
+
+void checkDestroyWithEditorOpen (Bundle& bundle, Ending ending)
 {
     const juce::String area = "editor";
-    const juce::String what = fullscreen ? "destroy with the editor in fullscreen" : "destroy with the editor open";
+    const juce::String what = ending == Ending::fullscreen       ? "destroy with the editor in fullscreen"
+                            : ending == Ending::browserStopped   ? "destroy with its browser process stopped"
+                                                                 : "destroy with the editor open";
     auto instance = instantiate (bundle);
     if (! check (area, bundle.name, what + ": instantiates", instance != nullptr))
         return;
@@ -1021,7 +1070,7 @@ void checkDestroyWithEditorOpen (Bundle& bundle, bool fullscreen)
     pumpMessagesUntil ([&] { return webProcesses().size() > before.size(); }, 30000);
     pumpMessagesFor (1500);
 
-    if (fullscreen)
+    if (ending == Ending::fullscreen)
     {
         const auto coveringBefore = xprobe::countScreenCoveringWindows();
         const auto w = window->editor->getWidth(), h = window->editor->getHeight();
@@ -1032,10 +1081,23 @@ void checkDestroyWithEditorOpen (Bundle& bundle, bool fullscreen)
                juce::String (xprobe::countScreenCoveringWindows()) + " covering windows on " + juce::String (xprobe::describe()));
     }
 
+    std::set<int> stopped;
+    if (ending == Ending::browserStopped)
+    {
+        // A browser that hangs: it never reads the request to quit.
+        const auto now = webProcesses();
+        std::set_difference (now.begin(), now.end(), before.begin(), before.end(), std::inserter (stopped, stopped.end()));
+        for (const auto pid : stopped)
+            kill (pid, SIGSTOP);
+    }
+
     // A DAW removing a track: the window and the plug-in go in one go.
-    audio.stop();
-    window.reset();
-    instance.reset();
+    {
+        const Watchdog watchdog ("[" + area + " / " + bundle.name + "] " + what, 30, stopped);
+        audio.stop();
+        window.reset();
+        instance.reset();
+    }
 
     const auto gone = pumpMessagesUntil ([&] { return webProcesses() == before; }, 20000);
     pumpMessagesFor (300);
@@ -1087,10 +1149,11 @@ int main (int argc, char** argv)
             if (wanted ("editor"))
             {
                 checkEditor (vst3, 50);
-                checkDestroyWithEditorOpen (vst3, false);
-                checkDestroyWithEditorOpen (vst3, true);
+                checkDestroyWithEditorOpen (vst3, Ending::editorOpen);
+                checkDestroyWithEditorOpen (vst3, Ending::fullscreen);
+                checkDestroyWithEditorOpen (vst3, Ending::browserStopped);
                 checkEditor (lv2, 10);
-                checkDestroyWithEditorOpen (lv2, false);
+                checkDestroyWithEditorOpen (lv2, Ending::editorOpen);
             }
             if (wanted ("instances") && wanted ("editor"))
             {
