@@ -13,6 +13,10 @@ namespace
 {
 constexpr juce::uint32 pageSilenceLimitMs = 4000;
 constexpr int gestureEndTicks = 10;
+// The Linux engine writes every script into a pipe to the browser process and blocks once the
+// pipe is full (64 KiB): unanswered scripts stay well below that, so a browser that stops
+// answering never stalls the host's message thread.
+constexpr int maxScriptsInFlight = 16;
 // Below every parameter's range, so the next echo pass sends every parameter.
 constexpr float noParameterValue = -1.0f;
 
@@ -103,23 +107,25 @@ void VexiluneWebHost::timerCallback()
             return;
         }
 
-        browser->evaluateJavascript (bridge::exitPollScript, [host = this] (auto result) { host->onExitPollReply (result); });
+        if (bridgeHasRoom())
+            evaluate (bridge::exitPollScript, [host = this] (auto result) { host->onExitPollReply (result); });
     }
 
-    if (tickCount % 2 == 0)
+    if (tickCount % 2 == 0 && bridgeHasRoom())
     {
         bridge::writeFrameScript (frameScript, processor.spectrumBytes,
                                   processor.bpm.load (std::memory_order_relaxed),
                                   processor.playing.load (std::memory_order_relaxed));
-        browser->evaluateJavascript (frameScript, ignoreResult);
+        evaluate (frameScript, ignoreResult);
     }
 
-    const auto echo = collectParameterEcho (processor.parameters, lastSentValues);
-    if (echo.isNotEmpty())
-        browser->evaluateJavascript (echo, ignoreResult);
+    // Values are marked as sent when collected, so they are collected only when they can go.
+    if (bridgeHasRoom())
+        if (const auto echo = collectParameterEcho (processor.parameters, lastSentValues); echo.isNotEmpty())
+            evaluate (echo, ignoreResult);
 
-    if (tickCount % 3 == 0)
-        browser->evaluateJavascript (bridge::queuePollScript, [host = this] (auto result) { host->applyPageCommands (result); });
+    if (tickCount % 3 == 0 && bridgeHasRoom())
+        evaluate (bridge::queuePollScript, [host = this] (auto result) { host->applyPageCommands (result); });
 
     for (auto it = gestureTicks.begin(); it != gestureTicks.end();)
     {
@@ -135,6 +141,21 @@ void VexiluneWebHost::timerCallback()
             ++it;
         }
     }
+}
+
+bool VexiluneWebHost::bridgeHasRoom() const
+{
+    return scriptsInFlight < maxScriptsInFlight;
+}
+
+void VexiluneWebHost::evaluate (const juce::String& script, ResultCallback onResult)
+{
+    ++scriptsInFlight;
+    browser->evaluateJavascript (script, [host = this, onResult = std::move (onResult)] (auto result)
+    {
+        --host->scriptsInFlight;
+        onResult (std::move (result));
+    });
 }
 
 void VexiluneWebHost::onExitPollReply (const juce::WebBrowserComponent::EvaluationResult& result)

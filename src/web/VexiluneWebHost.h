@@ -32,7 +32,11 @@ public:
     const std::unique_ptr<juce::WebBrowserComponent> browser;
 
 private:
+    using ResultCallback = std::function<void (juce::WebBrowserComponent::EvaluationResult)>;
+
     void timerCallback() override;
+    bool bridgeHasRoom() const;
+    void evaluate (const juce::String& script, ResultCallback onResult);
     std::optional<juce::WebBrowserComponent::Resource> provideResource (const juce::String& path);
     void applyPageCommands (const juce::WebBrowserComponent::EvaluationResult& result);
     void onExitPollReply (const juce::WebBrowserComponent::EvaluationResult& result);
@@ -42,6 +46,7 @@ private:
     SentValues lastSentValues {};
     std::map<juce::String, int> gestureTicks;
     int tickCount = 0;
+    int scriptsInFlight = 0;
     juce::uint32 fsWatchStart = 0;
     juce::uint32 fsLastReply = 0;
 

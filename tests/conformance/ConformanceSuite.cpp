@@ -1091,9 +1091,14 @@ void checkDestroyWithEditorOpen (Bundle& bundle, Ending ending)
             kill (pid, SIGSTOP);
     }
 
-    // A DAW removing a track: the window and the plug-in go in one go.
     {
         const Watchdog watchdog ("[" + area + " / " + bundle.name + "] " + what, 30, stopped);
+        // The host's message thread keeps running while the browser does not answer (the
+        // plug-in keeps feeding it frames meanwhile).
+        if (ending == Ending::browserStopped)
+            pumpMessagesFor (4000);
+
+        // A DAW removing a track: the window and the plug-in go in one go.
         audio.stop();
         window.reset();
         instance.reset();
