@@ -858,10 +858,10 @@ void checkState (Bundle& bundle)
 
     if (trailer.getSize() >= 8)
     {
-        // A corrupted length in the wrapper's private data: tried in a child process, since
-        // the framework's VST3 wrapper trusts that length.
+        // A corrupted length in the wrapper's private data: tried in a child process, so that a
+        // crash in the framework's VST3 wrapper is counted rather than ending the run.
         int crashed = 0, tried = 0;
-        for (const juce::uint64 length : { (juce::uint64) 0xffffffff, (juce::uint64) inner.getSize() * 4, (juce::uint64) 1 << 40 })
+        for (const juce::uint64 length : { (juce::uint64) inner.getSize(), (juce::uint64) inner.getSize() * 4, (juce::uint64) 0xffffffff, (juce::uint64) 1 << 40 })
         {
             auto blob = inner;
             const auto littleEndian = juce::ByteOrder::swapIfBigEndian (length);
@@ -880,12 +880,8 @@ void checkState (Bundle& bundle)
             waitpid (child, &status, 0);
             crashed += WIFSIGNALED (status) || WEXITSTATUS (status) != 0 ? 1 : 0; // a sanitizer exits non-zero
         }
-        if (crashed == 0)
-            check (area, bundle.name, "corrupted length in the wrapper's private data ignored", true, juce::String (tried) + " cases");
-        else
-            note (area, bundle.name, "corrupted length in the wrapper's private data",
-                  juce::String (crashed) + " of " + juce::String (tried) + " crash inside the framework's VST3 wrapper "
-                  "(JuceVST3Component::setStateInformation trusts the stored length)");
+        check (area, bundle.name, "corrupted length in the wrapper's private data ignored", crashed == 0,
+               juce::String (crashed) + " of " + juce::String (tried) + " cases crash inside the framework's VST3 wrapper");
     }
 }
 
