@@ -1044,13 +1044,14 @@ private:
     std::thread thread;
 };
 
-enum class Ending { editorOpen, fullscreen, browserStopped };
+enum class Ending { editorOpen, fullscreen, browserStopped, browserKilled };
 
 void checkDestroyWithEditorOpen (Bundle& bundle, Ending ending)
 {
     const juce::String area = "editor";
     const juce::String what = ending == Ending::fullscreen       ? "destroy with the editor in fullscreen"
                             : ending == Ending::browserStopped   ? "destroy with its browser process stopped"
+                            : ending == Ending::browserKilled    ? "destroy after its browser process was killed"
                                                                  : "destroy with the editor open";
     auto instance = instantiate (bundle);
     if (! check (area, bundle.name, what + ": instantiates", instance != nullptr))
@@ -1078,20 +1079,21 @@ void checkDestroyWithEditorOpen (Bundle& bundle, Ending ending)
     }
 
     std::set<int> stopped;
-    if (ending == Ending::browserStopped)
+    if (ending == Ending::browserStopped || ending == Ending::browserKilled)
     {
-        // A browser that hangs: it never reads the request to quit.
+        // A browser that hangs never reads the request to quit; one that crashed leaves the
+        // plug-in writing into a pipe that nobody reads.
         const auto now = webProcesses();
         std::set_difference (now.begin(), now.end(), before.begin(), before.end(), std::inserter (stopped, stopped.end()));
         for (const auto pid : stopped)
-            kill (pid, SIGSTOP);
+            kill (pid, ending == Ending::browserStopped ? SIGSTOP : SIGKILL);
     }
 
     {
         const Watchdog watchdog ("[" + area + " / " + bundle.name + "] " + what, 30, stopped);
         // The host's message thread keeps running while the browser does not answer (the
         // plug-in keeps feeding it frames meanwhile).
-        if (ending == Ending::browserStopped)
+        if (! stopped.empty())
             pumpMessagesFor (4000);
 
         // A DAW removing a track: the window and the plug-in go in one go.
@@ -1153,6 +1155,7 @@ int main (int argc, char** argv)
                 checkDestroyWithEditorOpen (vst3, Ending::editorOpen);
                 checkDestroyWithEditorOpen (vst3, Ending::fullscreen);
                 checkDestroyWithEditorOpen (vst3, Ending::browserStopped);
+                checkDestroyWithEditorOpen (vst3, Ending::browserKilled);
                 checkEditor (lv2, 10);
                 checkDestroyWithEditorOpen (lv2, Ending::editorOpen);
             }
