@@ -886,6 +886,11 @@ void checkState (Bundle& bundle)
 }
 
 //==============================================================================
+int openFileDescriptors()
+{
+    return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*");
+}
+
 void checkManyInstances (Bundle& bundle)
 {
     const juce::String area = "16 instances";
@@ -907,6 +912,7 @@ void checkManyInstances (Bundle& bundle)
     OpenCounter pageOpens (bundle.pageIndex);
     const auto logFile = updateLog();
     const auto processesBefore = webProcesses().size();
+    const auto descriptorsBefore = openFileDescriptors();
     {
         AudioThread audio (raw, 2, 256);
         std::vector<std::unique_ptr<OpenEditor>> editors;
@@ -944,6 +950,9 @@ void checkManyInstances (Bundle& bundle)
     instances.clear();
     const auto gone = pumpMessagesUntil ([&] { return webProcesses().size() == processesBefore; }, 20000);
     check (area, bundle.name, "browser processes end with their instances", gone, juce::String ((int) webProcesses().size()) + " left");
+    const auto descriptorsAfter = openFileDescriptors();
+    check (area, bundle.name, "no file descriptors left per instance", descriptorsAfter - descriptorsBefore < 16,
+           juce::String (descriptorsBefore) + " open before, " + juce::String (descriptorsAfter) + " after");
 }
 
 //==============================================================================
