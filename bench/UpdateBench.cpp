@@ -1,5 +1,6 @@
 #include "content/CoreUpdater.h"
 #include "support/LocalHttpServer.h"
+#include "support/ReleaseKey.h"
 #include "support/TempFolder.h"
 
 #include <chrono>
@@ -38,9 +39,10 @@ int main()
 
     const auto site = temp.root.getChildFile ("site");
     LocalHttpServer server (site);
+    const ReleaseKey key;
     juce::ChildProcess publish;
     publish.start (juce::StringArray { VEXILUNE_PUBLISH_TOOL, page.getFullPathName(), site.getChildFile ("packs").getFullPathName(),
-                                       "--base-url", server.url ("/packs/") });
+                                       "--base-url", server.url ("/packs/"), "--key", key.secretFile.getFullPathName() });
     publish.readAllProcessOutput();
     const auto bundleSize = site.getChildFile ("packs/core-9.0.0.zip").getSize();
 
@@ -48,9 +50,13 @@ int main()
     std::ofstream ("/proc/self/clear_refs") << "5";
     const auto baseline = statusKilobytes ("VmHWM");
 
-    const auto packs = temp.root.getChildFile ("packs");
+    UpdaterSettings settings;
+    settings.manifestEndpoint = juce::URL (server.url ("/packs/manifest.json"));
+    settings.packs = temp.root.getChildFile ("packs");
+    settings.trustedKeys = { key.publicKey };
+    const auto& packs = settings.packs;
     const auto start = std::chrono::steady_clock::now();
-    runCoreUpdate (juce::URL (server.url ("/packs/manifest.json")), packs);
+    runCoreUpdate (settings);
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     const auto peak = statusKilobytes ("VmHWM");
 

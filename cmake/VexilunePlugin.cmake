@@ -6,6 +6,18 @@ if(NOT VEXILUNE_MANIFEST_URL MATCHES "^https://[^/]+/(.*/)?packs/manifest\\.json
     message(FATAL_ERROR "VEXILUNE_MANIFEST_URL must be an https URL ending in /packs/manifest.json")
 endif()
 
+set(VEXILUNE_RELEASE_KEYS "" CACHE STRING
+    "Ed25519 public keys (standard base64, ';'-separated; two while a key is rotated) whose signature a downloaded page release must carry. Without one, no release is installed.")
+foreach(key IN LISTS VEXILUNE_RELEASE_KEYS)
+    if(NOT key MATCHES "^[A-Za-z0-9+/]{43}=$")
+        message(FATAL_ERROR "VEXILUNE_RELEASE_KEYS: '${key}' is not a base64 Ed25519 public key")
+    endif()
+endforeach()
+string(REPLACE ";" "," vexilune_release_keys "${VEXILUNE_RELEASE_KEYS}")
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+
 set(vexilune_lv2_uri "urn:quorl:vexilune")
 
 if(WIN32)
@@ -39,7 +51,12 @@ set(vexilune_sources
     src/content/VersionRules.cpp
     src/content/CoreUpdater.cpp
     src/content/SafeUnzip.cpp
-    src/content/WellFormedUtf8.cpp
+    src/content/ReleaseSignature.cpp
+    src/content/PacksLock.cpp
+    src/content/PacksRecord.cpp
+    src/util/WellFormedUtf8.cpp
+    src/util/BoundedJson.cpp
+    src/content/Download.cpp
     src/content/ModulePin.cpp
     src/web/ResourceProvider.cpp
     src/web/BridgeScripts.cpp
@@ -66,7 +83,8 @@ target_compile_definitions(Vexilune
         # Debian's tree would otherwise define the URI as the bare plug-in name before the
         # generated LV2 definitions are read.
         JucePlugin_LV2URI="${vexilune_lv2_uri}"
-        VEXILUNE_MANIFEST_URL="${VEXILUNE_MANIFEST_URL}")
+        VEXILUNE_MANIFEST_URL="${VEXILUNE_MANIFEST_URL}"
+        VEXILUNE_RELEASE_KEYS="${vexilune_release_keys}")
 
 target_link_libraries(Vexilune
     PRIVATE
@@ -75,6 +93,7 @@ target_link_libraries(Vexilune
         juce::juce_gui_extra
         juce::juce_cryptography
         juce::juce_recommended_warning_flags
+        PkgConfig::SODIUM
     PUBLIC
         juce::juce_recommended_config_flags)
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "content/WellFormedUtf8.h"
+#include "util/WellFormedUtf8.h"
 
 #include <juce_events/juce_events.h>
 
@@ -34,23 +34,17 @@ inline void initialiseFrameworkOnce()
         }                                                                             \
     } while (false)
 
-// Every symbolic link below folder leads to it or to a place inside it.
-inline void expectLinksStayInside (const std::filesystem::path& folder)
+// Unpacking never creates a symbolic link, so none may be found below folder.
+inline void expectNoLinksBelow (const std::filesystem::path& folder)
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    const auto realFolder = fs::weakly_canonical (folder).string() + "/";
     for (auto it = fs::recursive_directory_iterator (folder, error); it != fs::recursive_directory_iterator(); it.increment (error))
     {
         if (error)
             break;
 
-        if (it->is_symlink())
-        {
-            // A link may lead to the folder itself.
-            const auto target = fs::weakly_canonical (it->path(), error).string() + "/";
-            FUZZ_EXPECT (error || target.rfind (realFolder, 0) == 0, "link %s leads to %s", it->path().c_str(), target.c_str());
-        }
+        FUZZ_EXPECT (! it->is_symlink(), "unpacked a link: %s", it->path().c_str());
     }
 }
 

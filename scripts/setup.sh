@@ -10,7 +10,7 @@ packages=(
   libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
   libxrandr-dev libxcursor-dev libxcomposite-dev libxrender-dev
   libglu1-mesa-dev mesa-common-dev libpng-dev libjpeg-dev zlib1g-dev libfftw3-dev
-  libbenchmark-dev clang libclang-rt-14-dev lld
+  libbenchmark-dev libsodium-dev python3-nacl clang libclang-rt-14-dev lld
   xvfb xauth x11-utils xserver-xorg-core xserver-xorg-video-dummy chromium python3 nodejs ccache
 )
 missing=()

@@ -1,6 +1,6 @@
 #include "audio/VexiluneProcessor.h"
 
-#include "content/WellFormedUtf8.h"
+#include "util/WellFormedUtf8.h"
 #include "editor/DescriptionEditor.h"
 #include "editor/VexiluneEditor.h"
 #include "web/VexiluneWebHost.h"

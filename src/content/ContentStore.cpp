@@ -1,6 +1,22 @@
 #include "content/ContentStore.h"
 
+#include "content/PacksRecord.h"
 #include "content/VersionRules.h"
+#include "util/BoundedJson.h"
+
+namespace
+{
+constexpr juce::int64 maximumStampBytes = 64 * 1024;
+
+juce::File installedFolder (const juce::File& packs, const PacksRecord& record)
+{
+    // The record becomes a folder name: one that could leave the packs folder names nothing.
+    if (! isPlainFolderNamePart (record.id) || ! isPlainFolderNamePart (record.version))
+        return {};
+
+    return packs.getChildFile (record.id + "-" + record.version);
+}
+}
 
 juce::File packsFolder()
 {
@@ -25,13 +41,16 @@ juce::File shippedContentRoot (const juce::File& moduleFile)
     return besideBundleFolder;
 }
 
-juce::var readJsonObject (const juce::File& file)
+juce::File presentShippedRoot (const juce::File& moduleFile)
 {
-    if (! file.existsAsFile())
-        return {};
+    const auto root = shippedContentRoot (moduleFile);
+    return root.getChildFile ("index.html").existsAsFile() ? root : juce::File();
+}
 
-    auto parsed = juce::JSON::parse (file.loadFileAsString());
-    return parsed.isObject() ? parsed : juce::var();
+juce::String stampedVersion (const juce::File& contentRoot)
+{
+    return boundedjson::readObject (contentRoot.getChildFile ("build-stamp.json"), maximumStampBytes)
+        .getProperty ("version", {}).toString();
 }
 
 juce::File resolveContentRoot()
@@ -41,30 +60,24 @@ juce::File resolveContentRoot()
 
 juce::File resolveContentRoot (const juce::File& moduleFile, const juce::File& packs)
 {
-    const auto shippedRoot = shippedContentRoot (moduleFile);
-    const auto shippedPresent = shippedRoot.getChildFile ("index.html").existsAsFile();
+    const auto shippedRoot = presentShippedRoot (moduleFile);
+    const auto shippedVersion = shippedRoot == juce::File() ? juce::String() : stampedVersion (shippedRoot);
 
-    juce::String shippedVersion;
-    if (shippedPresent)
-        shippedVersion = readJsonObject (shippedRoot.getChildFile ("build-stamp.json")).getProperty ("version", {}).toString();
+    const auto record = packsrecord::read (packs);
+    const auto candidate = installedFolder (packs, record);
 
-    const auto record = readJsonObject (packs.getChildFile ("state.json"));
-    if (record.isObject())
-    {
-        const auto id = record.getProperty ("id", {}).toString();
-        const auto installedVersion = record.getProperty ("version", {}).toString();
+    if (candidate != juce::File() && ! record.isBad (record.version)
+        && candidate.getChildFile ("index.html").existsAsFile()
+        && (shippedVersion.isEmpty() || compareVersions (record.version, shippedVersion) > 0))
+        return candidate;
 
-        // The record becomes a folder name: one that could leave the packs folder names nothing.
-        if (isPlainFolderNamePart (id) && isPlainFolderNamePart (installedVersion))
-        {
-            const auto candidate = packs.getChildFile (id + "-" + installedVersion);
+    return shippedRoot;
+}
 
-            if (candidate.getChildFile ("index.html").existsAsFile()
-                && (! shippedPresent || shippedVersion.isEmpty()
-                    || compareVersions (installedVersion, shippedVersion) > 0))
-                return candidate;
-        }
-    }
+juce::String versionOnProbation (const juce::File& root, const juce::File& packs)
+{
+    const auto record = packsrecord::read (packs);
+    const auto installed = installedFolder (packs, record);
 
-    return shippedPresent ? shippedRoot : juce::File();
+    return installed != juce::File() && root == installed && ! record.proven ? record.version : juce::String();
 }

@@ -2,54 +2,246 @@
 
 #include "content/ContentStore.h"
 #include "content/ModulePin.h"
-#include "content/SafeUnzip.h"
+#include "content/PacksLock.h"
+#include "content/PacksRecord.h"
+#include "content/ReleaseSignature.h"
 #include "content/VersionRules.h"
+#include "util/BoundedJson.h"
 
 #include <juce_cryptography/juce_cryptography.h>
+
+#include <optional>
 
 std::atomic<bool> coreUpdaterLaunched { false };
 
 namespace
 {
 constexpr int minimumBundleBytes = 1024;
-constexpr size_t maximumBundleBytes = (size_t) 256 * 1024 * 1024;
 constexpr int maximumVersionLength = 64;
+constexpr int recordLockTimeoutMs = 10000;
 
-std::unique_ptr<juce::InputStream> openStream (const juce::URL& url, int connectionTimeoutMs)
+// The core entry of a manifest, as the server describes it.
+struct CoreOffer
 {
-    return url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                      .withConnectionTimeoutMs (connectionTimeoutMs));
+    SignedRelease release;
+    juce::String bundleUrl, signature;
+};
+
+// One attempt's context: where it logs, and what it was given.
+struct Attempt
+{
+    const UpdaterSettings& settings;
+    juce::File logFile = settings.packs.getChildFile ("update.log");
+
+    void log (const juce::String& message) const { appendUpdateLog (logFile, message); }
+
+    // Logs why a download did not complete, as "<what>: <why>"; true when it did.
+    bool completed (const Download& result, const juce::String& what) const
+    {
+        switch (result.outcome)
+        {
+            case Download::Outcome::complete:        return true;
+            case Download::Outcome::noStream:        log (what + ": no stream"); break;
+            case Download::Outcome::redirectRefused: log (what + ": redirect refused"); break;
+            case Download::Outcome::tooLarge:        log (what + ": too large"); break;
+            case Download::Outcome::tooSlow:         log (what + ": too slow"); break;
+        }
+        return false;
+    }
+};
+
+// Fetches and reads the manifest; the core entry, or nothing when the attempt ends here.
+std::optional<CoreOffer> readManifest (const Attempt& attempt)
+{
+    if (! isAllowedContentUrl (attempt.settings.manifestEndpoint))
+        return attempt.log ("manifest: not https"), std::nullopt;
+
+    const auto fetched = download (attempt.settings.manifestEndpoint, attempt.settings.manifestLimits);
+    if (! attempt.completed (fetched, "manifest"))
+        return std::nullopt;
+
+    const auto text = fetched.data.toString();
+    if (boundedjson::nestingDepth (text) > boundedjson::maximumDepth)
+        return attempt.log ("manifest: nested too deep"), std::nullopt;
+
+    const auto manifest = boundedjson::parse (text);
+    const auto* packsArray = manifest.getProperty ("packs", {}).getArray();
+    if (packsArray == nullptr)
+        return attempt.log ("manifest: no packs array"), std::nullopt;
+
+    juce::var entry;
+    for (const auto& candidate : *packsArray)
+        if (candidate.isObject() && candidate.getProperty ("id", {}).toString() == "core")
+            entry = candidate;
+
+    CoreOffer offer;
+    offer.release.id = "core";
+    offer.release.version = entry.getProperty ("version", {}).toString();
+    offer.release.sha256 = entry.getProperty ("sha256", {}).toString();
+    offer.release.size = entry.getProperty ("size", {}).isInt() || entry.getProperty ("size", {}).isInt64()
+                             ? (juce::int64) entry.getProperty ("size", {}) : -1;
+    offer.release.releasedAt = entry.getProperty ("releasedAt", {}).isInt() || entry.getProperty ("releasedAt", {}).isInt64()
+                                   ? (juce::int64) entry.getProperty ("releasedAt", {}) : -1;
+    offer.bundleUrl = entry.getProperty ("bundleUrl", {}).toString();
+    offer.signature = entry.getProperty ("signature", {}).toString();
+
+    if (offer.release.version.isEmpty() || offer.bundleUrl.isEmpty())
+        return attempt.log ("manifest: no core bundle"), std::nullopt;
+
+    // The version names a folder below the packs folder.
+    if (! isPlainFolderNamePart (offer.release.version) || offer.release.version.length() > maximumVersionLength)
+        return attempt.log ("manifest: bad version " + offer.release.version), std::nullopt;
+
+    return offer;
 }
 
-bool isLoopbackHost (const juce::String& host)
+// Whether the offer is newer than what is here, not known to fail, and signed by a trusted key.
+bool isWanted (const Attempt& attempt, const CoreOffer& offer, const PacksRecord& record)
 {
-    return host == "127.0.0.1" || host == "localhost" || host == "[::1]" || host == "::1";
+    const auto& version = offer.release.version;
+
+    for (const auto& current : { record.version, attempt.settings.shippedVersion })
+        if (current.isNotEmpty() && compareVersions (current, version) >= 0)
+            return attempt.log ("already at " + current), false;
+
+    if (record.isBad (version))
+        return attempt.log ("manifest: " + version + " failed to start before"), false;
+
+    if (offer.release.size < minimumBundleBytes || offer.release.sha256.length() != 64 || offer.release.releasedAt <= 0
+        || ! isSignedByOneOf (offer.release, offer.signature, attempt.settings.trustedKeys))
+        return attempt.log ("manifest: bad signature"), false;
+
+    if (offer.release.releasedAt < record.releasedAt)
+        return attempt.log ("manifest: release older than accepted"), false;
+
+    return true;
 }
 
-// The host part of an http(s) URL, without user information and port.
-juce::String hostOf (const juce::URL& url)
+// Downloads the bundle and checks it against the signed size and digest.
+std::optional<juce::MemoryBlock> fetchBundle (const Attempt& attempt, const CoreOffer& offer)
 {
-    auto authority = url.toString (false).fromFirstOccurrenceOf ("://", false, false)
-                                         .upToFirstOccurrenceOf ("/", false, false)
-                                         .fromLastOccurrenceOf ("@", false, false);
+    const juce::URL bundleUrl (offer.bundleUrl);
+    if (! isAllowedContentUrl (bundleUrl))
+        return attempt.log ("bundle: not https"), std::nullopt;
 
-    if (authority.startsWithChar ('['))
-        return authority.upToFirstOccurrenceOf ("]", true, false);
+    auto limits = attempt.settings.bundleLimits;
+    limits.maxBytes = juce::jmin (limits.maxBytes, offer.release.size);
 
-    return authority.upToFirstOccurrenceOf (":", false, false);
+    auto fetched = download (bundleUrl, limits);
+    if (! attempt.completed (fetched, "bundle"))
+        return std::nullopt;
+
+    const auto size = (juce::int64) fetched.data.getSize();
+    if (size < minimumBundleBytes)
+        return attempt.log ("bundle: too small " + juce::String (size)), std::nullopt;
+
+    attempt.log ("downloaded " + juce::String (size) + " bytes");
+
+    if (size != offer.release.size)
+        return attempt.log ("bundle: size mismatch " + juce::String (size)), std::nullopt;
+
+    const auto digest = juce::SHA256 (fetched.data.getData(), fetched.data.getSize()).toHexString();
+    if (! digest.equalsIgnoreCase (offer.release.sha256))
+        return attempt.log ("sha256 mismatch: " + digest), std::nullopt;
+
+    return std::move (fetched.data);
 }
-}
 
-bool isAllowedContentUrl (const juce::URL& url)
+// Unpacks into a fresh staging folder, checks what arrived and moves it into place.
+bool stage (const Attempt& attempt, const CoreOffer& offer, const juce::MemoryBlock& bundle, const juce::File& finalFolder)
 {
-    const auto scheme = url.getScheme();
+    const auto& version = offer.release.version;
+    const auto staging = finalFolder.getSiblingFile (finalFolder.getFileName() + ".tmp-" + juce::String (juce::Time::currentTimeMillis()));
+    staging.deleteRecursively();
+    staging.createDirectory();
 
-    return scheme == "https" || (scheme == "http" && isLoopbackHost (hostOf (url).toLowerCase()));
+    if (unzipInside (bundle, staging, attempt.settings.unzipLimits).failed() || ! staging.getChildFile ("index.html").existsAsFile())
+    {
+        staging.deleteRecursively();
+        return attempt.log ("unzip failed"), false;
+    }
+
+    // A signed manifest must not be able to install another release's bundle under its version.
+    if (const auto stamped = stampedVersion (staging); stamped != version)
+    {
+        staging.deleteRecursively();
+        return attempt.log ("bundle: version mismatch " + stamped), false;
+    }
+
+    finalFolder.deleteRecursively();
+    if (! staging.moveFileTo (finalFolder))
+    {
+        staging.deleteRecursively();
+        return attempt.log ("move failed"), false;
+    }
+
+    return true;
+}
+
+void runAttempt (const Attempt& attempt)
+{
+    const auto& packs = attempt.settings.packs;
+    attempt.log ("update check start");
+
+    const auto offer = readManifest (attempt);
+    if (! offer)
+        return;
+
+    const auto& version = offer->release.version;
+    attempt.log ("manifest offers " + version);
+
+    // One attempt at a time per packs folder, across processes and modules: another attempt's
+    // staging folder is never removed from under it.
+    const PacksLock updateLock (packs.getChildFile ("update.lock"), 0);
+    if (! updateLock.isLocked())
+        return attempt.log ("update: another attempt is running");
+
+    if (! isWanted (attempt, *offer, packsrecord::read (packs)))
+        return;
+
+    const auto bundle = fetchBundle (attempt, *offer);
+    if (! bundle)
+        return;
+
+    const auto finalFolder = packs.getChildFile ("core-" + version);
+    if (! stage (attempt, *offer, *bundle, finalFolder))
+        return;
+
+    const auto recorded = packsrecord::change (packs, recordLockTimeoutMs, [&offer] (PacksRecord& record)
+    {
+        record.id = "core";
+        record.version = offer->release.version;
+        record.installedAt = juce::Time::currentTimeMillis();
+        record.releasedAt = offer->release.releasedAt;
+        record.proven = false;
+    });
+
+    // Without the record the previous copy stays the current one, so it must stay on disk.
+    if (! recorded)
+        return attempt.log ("record failed");
+
+    for (const auto& folder : packs.findChildFiles (juce::File::findDirectories, false, "*"))
+        if (folder.getFileName() != finalFolder.getFileName())
+            folder.deleteRecursively();
+
+    attempt.log ("staged " + version + " - applies on next open");
+}
 }
 
 void appendUpdateLog (const juce::File& logFile, const juce::String& message)
 {
     logFile.appendText (juce::Time::getCurrentTime().toISO8601 (true) + " " + message + "\n", false, false, "\r\n");
+}
+
+UpdaterSettings builtInUpdaterSettings()
+{
+    UpdaterSettings settings;
+    settings.manifestEndpoint = juce::URL (VEXILUNE_MANIFEST_URL);
+    settings.packs = packsFolder();
+    settings.shippedVersion = stampedVersion (presentShippedRoot (juce::File::getSpecialLocation (juce::File::currentExecutableFile)));
+    settings.trustedKeys = juce::StringArray::fromTokens (VEXILUNE_RELEASE_KEYS, ",", "");
+    settings.trustedKeys.removeEmptyStrings();
+    return settings;
 }
 
 void startCoreUpdaterOnce()
@@ -58,109 +250,25 @@ void startCoreUpdaterOnce()
         return;
 
     pinThisModule();
-    juce::Thread::launch ([] { runCoreUpdate(); });
+    juce::Thread::launch ([] { runCoreUpdate (builtInUpdaterSettings()); });
 }
 
-void runCoreUpdate()
+void runCoreUpdate (const UpdaterSettings& settings)
 {
-    runCoreUpdate (juce::URL (VEXILUNE_MANIFEST_URL), packsFolder());
-}
+    settings.packs.createDirectory();
+    const Attempt attempt { settings };
 
-void runCoreUpdate (const juce::URL& manifestEndpoint, const juce::File& packs)
-{
-    packs.createDirectory();
-    const auto logFile = packs.getChildFile ("update.log");
-    const auto log = [&logFile] (const juce::String& message) { appendUpdateLog (logFile, message); };
-
-    log ("update check start");
-
-    if (! isAllowedContentUrl (manifestEndpoint))
-        return log ("manifest: not https");
-
-    const auto manifestStream = openStream (manifestEndpoint, 8000);
-    if (manifestStream == nullptr)
-        return log ("manifest: no stream");
-
-    const auto manifest = juce::JSON::parse (manifestStream->readEntireStreamAsString());
-    const auto* packsArray = manifest.getProperty ("packs", {}).getArray();
-    if (packsArray == nullptr)
-        return log ("manifest: no packs array");
-
-    juce::var coreEntry;
-    for (const auto& entry : *packsArray)
-        if (entry.isObject() && entry.getProperty ("id", {}).toString() == "core")
-            coreEntry = entry;
-
-    const auto version = coreEntry.getProperty ("version", {}).toString();
-    const auto bundleUrl = coreEntry.getProperty ("bundleUrl", {}).toString();
-    const auto sha256 = coreEntry.getProperty ("sha256", {}).toString();
-
-    if (version.isEmpty() || bundleUrl.isEmpty())
-        return log ("manifest: no core bundle");
-
-    // The version names a folder below the packs folder.
-    if (! isPlainFolderNamePart (version) || version.length() > maximumVersionLength)
-        return log ("manifest: bad version " + version);
-
-    log ("manifest offers " + version);
-
-    const auto installedVersion = readJsonObject (packs.getChildFile ("state.json")).getProperty ("version", {}).toString();
-    if (installedVersion.isNotEmpty() && compareVersions (installedVersion, version) >= 0)
-        return log ("already at " + installedVersion);
-
-    const juce::URL bundle (bundleUrl);
-    if (! isAllowedContentUrl (bundle))
-        return log ("bundle: not https");
-
-    const auto bundleStream = openStream (bundle, 15000);
-    if (bundleStream == nullptr)
-        return log ("bundle: no stream");
-
-    juce::MemoryBlock data;
-    if (bundleStream->getTotalLength() > (juce::int64) maximumBundleBytes
-        || bundleStream->readIntoMemoryBlock (data, (juce::int64) maximumBundleBytes + 1) > maximumBundleBytes)
-        return log ("bundle: too large");
-
-    if (data.getSize() < (size_t) minimumBundleBytes)
-        return log ("bundle: too small " + juce::String ((juce::int64) data.getSize()));
-
-    log ("downloaded " + juce::String ((juce::int64) data.getSize()) + " bytes");
-
-    if (sha256.isNotEmpty())
+    // An attempt must end with a line of its own even when memory runs out on the way.
+    try
     {
-        const auto digest = juce::SHA256 (data.getData(), data.getSize()).toHexString();
-        if (! digest.equalsIgnoreCase (sha256))
-            return log ("sha256 mismatch: " + digest);
+        runAttempt (attempt);
     }
-
-    const auto finalFolder = packs.getChildFile ("core-" + version);
-    const auto stagingFolder = packs.getChildFile ("core-" + version + ".tmp-" + juce::String (juce::Time::currentTimeMillis()));
-    stagingFolder.createDirectory();
-
-    const auto unpacked = unzipInside (data, stagingFolder);
-    if (unpacked.failed() || ! stagingFolder.getChildFile ("index.html").existsAsFile())
+    catch (const std::exception& failure)
     {
-        stagingFolder.deleteRecursively();
-        return log ("unzip failed");
+        attempt.log ("update failed: " + juce::String (failure.what()));
     }
-
-    finalFolder.deleteRecursively();
-    if (! stagingFolder.moveFileTo (finalFolder))
+    catch (...)
     {
-        stagingFolder.deleteRecursively();
-        return log ("move failed");
+        attempt.log ("update failed");
     }
-
-    juce::DynamicObject::Ptr record (new juce::DynamicObject());
-    record->setProperty ("id", "core");
-    record->setProperty ("version", version);
-    record->setProperty ("installedAt", juce::Time::currentTimeMillis());
-    packs.getChildFile ("state.json").replaceWithText (juce::JSON::toString (juce::var (record.get()), false, 15),
-                                                      false, false, "\r\n");
-
-    for (const auto& folder : packs.findChildFiles (juce::File::findDirectories, false, "*"))
-        if (folder.getFileName() != finalFolder.getFileName())
-            folder.deleteRecursively();
-
-    log ("staged " + version + " - applies on next open");
 }

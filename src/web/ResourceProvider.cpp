@@ -1,6 +1,6 @@
 #include "web/ResourceProvider.h"
 
-#include "content/WellFormedUtf8.h"
+#include "util/WellFormedUtf8.h"
 
 #include <filesystem>
 

@@ -2,14 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
-// A static file server process on 127.0.0.1 serving one folder, for as long as this object lives.
+// A file server process on 127.0.0.1 serving one folder, for as long as this object lives; files
+// with some suffixes make it misbehave as a hostile server would (see content-server.py).
 class LocalHttpServer
 {
 public:
     explicit LocalHttpServer (const juce::File& folder)
     {
-        const juce::StringArray command { "/usr/bin/python3", "-u", "-m", "http.server", "0",
-                                          "--bind", "127.0.0.1", "--directory", folder.getFullPathName() };
+        const auto script = juce::File (__FILE__).getSiblingFile ("content-server.py");
+        const juce::StringArray command { "/usr/bin/python3", "-u", script.getFullPathName(), folder.getFullPathName() };
         if (! process.start (command, juce::ChildProcess::wantStdOut))
             return;
 

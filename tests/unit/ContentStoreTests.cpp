@@ -1,7 +1,9 @@
 #include "content/ContentStore.h"
+#include "content/PacksRecord.h"
 #include "content/VersionRules.h"
-#include "content/WellFormedUtf8.h"
 #include "support/TempFolder.h"
+#include "util/BoundedJson.h"
+#include "util/WellFormedUtf8.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +146,68 @@ TEST (ContentRoot, RecordsThatWouldLeaveThePacksFolderNameNothing)
         f.temp.write ("packs/state.json", badRecord);
         EXPECT_EQ (f.resolve(), f.shipped) << badRecord;
     }
+}
+
+TEST (ContentRoot, AVersionThatFailedToStartIsNeverServedAgain)
+{
+    ContentFixture f;
+    f.ship (R"({"version":"1.0.0"})");
+    const auto installed = f.install ("core-2.0.0", R"({"id":"core","version":"2.0.0","installedAt":1,"proven":false})");
+    EXPECT_EQ (f.resolve(), installed);
+    EXPECT_EQ (versionOnProbation (installed, f.packs), "2.0.0");
+    EXPECT_EQ (versionOnProbation (f.shipped, f.packs), "");
+
+    ASSERT_TRUE (packsrecord::markProven (f.packs, "2.0.0"));
+    EXPECT_EQ (versionOnProbation (installed, f.packs), "");
+
+    ASSERT_TRUE (packsrecord::markBad (f.packs, "2.0.0"));
+    EXPECT_EQ (f.resolve(), f.shipped);
+    const auto stored = packsrecord::read (f.packs);
+    EXPECT_EQ (stored.version, "2.0.0") << "the rest of the record stays";
+    EXPECT_EQ (stored.badVersions, juce::StringArray { "2.0.0" });
+
+    // Records from before trials existed name copies that were shown long ago.
+    f.temp.write ("packs/state.json", record ("core", "2.0.0").replace ("2.0.0", "2.0.1"));
+    f.temp.write ("packs/core-2.0.1/index.html", "<p>older install</p>");
+    EXPECT_EQ (versionOnProbation (f.packs.getChildFile ("core-2.0.1"), f.packs), "");
+}
+
+TEST (ContentRoot, RecordsAndStampsFromOutsideAreReadWithinLimits)
+{
+    ContentFixture f;
+    f.ship (R"({"version":"1.0.0"})");
+    // Deep enough to overflow the stack of the framework's parser, or merely too large.
+    const juce::String hostile[] {
+        juce::String::repeatedString ("[", 4 << 20),
+        R"({"id":"core","version":"9.0.0","pad":")" + juce::String::repeatedString ("x", 100000) + R"("})",
+    };
+    for (const auto& text : hostile)
+    {
+        f.temp.write ("packs/state.json", text);
+        f.temp.write ("packs/core-9.0.0/index.html", "<p>installed</p>");
+        EXPECT_EQ (f.resolve(), f.shipped);
+        EXPECT_EQ (packsrecord::read (f.packs).version, "");
+
+        f.temp.write ("Vexilune.vst3/Contents/Resources/web/build-stamp.json", text);
+        EXPECT_EQ (stampedVersion (f.shipped), "");
+        f.ship (R"({"version":"1.0.0"})");
+    }
+}
+
+TEST (BoundedJson, CountsNestingOutsideStrings)
+{
+    struct Case { const char* text; int depth; };
+    const Case cases[] {
+        { "1", 0 }, { "[]", 1 }, { R"({"a":[{"b":[]}]})", 4 }, { R"(["[[[[", "\"[["])", 1 },
+        { "]]]][", 1 }, { "[[[[[[[[[[", 10 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (boundedjson::nestingDepth (c.text), c.depth) << c.text;
+
+    EXPECT_EQ (boundedjson::nestingDepth (juce::String::repeatedString ("[", 1 << 20)), boundedjson::maximumDepth + 1)
+        << "stops counting past the limit";
+    EXPECT_TRUE (boundedjson::parse (juce::String::repeatedString ("[", 32) + juce::String::repeatedString ("]", 32)).isArray());
+    EXPECT_TRUE (boundedjson::parse (juce::String::repeatedString ("[", 33) + juce::String::repeatedString ("]", 33)).isVoid());
 }
 
 TEST (ContentRoot, LV2AndStandaloneFindTheContentBesideTheirModule)

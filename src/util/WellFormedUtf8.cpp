@@ -1,4 +1,4 @@
-#include "content/WellFormedUtf8.h"
+#include "util/WellFormedUtf8.h"
 
 #include <cstdint>
 #include <cstring>
