@@ -82,6 +82,7 @@ describe('loading', () => {
       await page.waitForTimeout(800);
       const info = await page.evaluate(() => window.__vexiluneTest.info());
       assert.equal(info.webgl, true);
+      assert.equal(await page.evaluate(() => window.__vexiluneReady), true, 'reports its first frame to the plug-in');
       assert.ok(requests.length >= 2);
       for (const u of requests) assert.ok(u.startsWith(server.url) || u.startsWith('data:'), u);
       const audioButtons = await page.locator('.audio-row').count();

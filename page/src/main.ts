@@ -223,6 +223,7 @@ function loop(now: number): void {
   requestAnimationFrame(loop);
   try {
     step(now);
+    bridge.markReady();
   } catch (e) {
     // keep drawing no matter what a frame did
     console.warn('[vexilune] frame failed', e);

@@ -174,6 +174,17 @@ describe('fullscreen', () => {
   });
 });
 
+describe('start-up report', () => {
+  it('sets __vexiluneReady only once the page says it drew a frame', () => {
+    const g: Record<string, any> = {};
+    const b = new Bridge(g, new ParamStore());
+    b.install();
+    expect(g.__vexiluneReady).toBeUndefined();
+    b.markReady();
+    expect(g.__vexiluneReady).toBe(true);
+  });
+});
+
 describe('parameter table', () => {
   it('has the 27 parameters in plug-in order with defaults inside their ranges', () => {
     expect(PARAMS).toHaveLength(27);

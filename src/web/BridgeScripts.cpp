@@ -53,6 +53,8 @@ const char* const queuePollScript =
 const char* const exitPollScript =
     "(function(){var v=window.__vexiluneFsExit;window.__vexiluneFsExit=false;return !!v;})()";
 
+const char* const readyPollScript = "(function(){return window.__vexiluneReady===true;})()";
+
 juce::String setFullscreenScript (bool on)
 {
     return on ? "window.__vexiluneSetFs&&window.__vexiluneSetFs(true);"

@@ -31,4 +31,7 @@ extern const char* const queuePollScript;
 extern const char* const exitPollScript;
 
 juce::String setFullscreenScript (bool on);
+
+// Whether the page has drawn its first frame and said so; returns a bool.
+extern const char* const readyPollScript;
 }

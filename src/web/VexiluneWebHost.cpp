@@ -3,6 +3,7 @@
 #include "audio/VexiluneProcessor.h"
 #include "content/ContentStore.h"
 #include "content/CoreUpdater.h"
+#include "content/PacksRecord.h"
 #include "web/BridgeScripts.h"
 #include "web/PageCommands.h"
 #include "web/ParameterEcho.h"
@@ -19,18 +20,26 @@ constexpr int gestureEndTicks = 10;
 constexpr int maxScriptsInFlight = 16;
 // Below every parameter's range, so the next echo pass sends every parameter.
 constexpr float noParameterValue = -1.0f;
+// A newly installed page has this long on screen (10 s of 30 Hz ticks) to report its first frame.
+constexpr int trialTicks = 300;
 
-// The browser engine reports page loads through this virtual only.
+// The browser engine reports page loads and asks about navigations through these virtuals only.
 class PageBrowser final : public juce::WebBrowserComponent
 {
 public:
-    PageBrowser (const Options& options, std::function<void()> onPageLoadedToUse)
-        : juce::WebBrowserComponent (options), onPageLoaded (std::move (onPageLoadedToUse)) {}
+    PageBrowser (const Options& options, std::function<void()> onPageLoadedToUse,
+                 std::function<bool (const juce::String&)> allowNavigationToUse)
+        : juce::WebBrowserComponent (options),
+          onPageLoaded (std::move (onPageLoadedToUse)),
+          allowNavigation (std::move (allowNavigationToUse)) {}
 
     void pageFinishedLoading (const juce::String&) override { onPageLoaded(); }
+    bool pageAboutToLoad (const juce::String& url) override { return allowNavigation (url); }
+    void newWindowAttemptingToLoad (const juce::String& url) override { allowNavigation (url); }
 
 private:
     std::function<void()> onPageLoaded;
+    std::function<bool (const juce::String&)> allowNavigation;
 };
 
 // Every script gets a result callback: the Linux engine hands each result to the oldest
@@ -55,9 +64,11 @@ VexiluneWebHost::VexiluneWebHost (VexiluneProcessor& processorToUse)
                            .withResourceProvider ([host = this] (const juce::String& path) { return host->provideResource (path); },
                                                   std::nullopt);
 
-          return std::make_unique<PageBrowser> (options, [host = this] { host->echoEveryParameterNextTick(); });
+          return std::make_unique<PageBrowser> (options, [host = this] { host->echoEveryParameterNextTick(); },
+                                                [host = this] (const juce::String& url) { return host->allowNavigation (url); });
       }())
 {
+    versionOnTrial = versionOnProbation (contentRoot, packsFolder());
     pinWebEngineLibraries();
     browser->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
     startTimerHz (30);
@@ -83,9 +94,52 @@ void VexiluneWebHost::echoEveryParameterNextTick()
     lastSentValues.fill (noParameterValue);
 }
 
+bool VexiluneWebHost::allowNavigation (const juce::String& url)
+{
+    // The bridge belongs to the plug-in's own content only; a link elsewhere opens in the
+    // user's web browser instead.
+    if (url.startsWith (juce::WebBrowserComponent::getResourceProviderRoot()))
+        return true;
+
+    if (const juce::URL target (url); target.getScheme() == "https" || target.getScheme() == "http")
+        onExternalLink (target);
+
+    return false;
+}
+
+void VexiluneWebHost::watchPageOnTrial()
+{
+    if (versionOnTrial.isEmpty() || ! browser->isShowing())
+        return;
+
+    if (++trialTicksShown > trialTicks)
+        return fallBackToShippedPage();
+
+    if (bridgeHasRoom())
+        evaluate (bridge::readyPollScript, [host = this] (auto result) { host->onReadyPollReply (result); });
+}
+
+void VexiluneWebHost::onReadyPollReply (const juce::WebBrowserComponent::EvaluationResult& result)
+{
+    if (const auto* value = result.getResult(); value != nullptr && (bool) *value && versionOnTrial.isNotEmpty())
+    {
+        packsrecord::markProven (packsFolder(), versionOnTrial);
+        versionOnTrial.clear();
+    }
+}
+
+void VexiluneWebHost::fallBackToShippedPage()
+{
+    packsrecord::markBad (packsFolder(), versionOnTrial);
+    versionOnTrial.clear();
+    contentRoot = presentShippedRoot (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+    browser->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+}
+
 void VexiluneWebHost::timerCallback()
 {
     ++tickCount;
+    watchPageOnTrial();
 
     if (! onFsExit)
     {

@@ -23,9 +23,15 @@ public:
     // Set exactly while the fullscreen output is active; the bridge calls it to end that output.
     std::function<void()> onFsExit;
 
+    // Opens a link that leads away from the plug-in's own content; the page never leaves it.
+    std::function<void (const juce::URL&)> onExternalLink = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+
 private:
     VexiluneProcessor& processor;
-    const juce::File contentRoot;
+    juce::File contentRoot;
+    // A newly installed page on trial: it must say that it started within trialTicks.
+    juce::String versionOnTrial;
+    int trialTicksShown = 0;
 
 public:
     // Editors and the fullscreen window borrow it; it is never replaced or reloaded.
@@ -41,6 +47,10 @@ private:
     void applyPageCommands (const juce::WebBrowserComponent::EvaluationResult& result);
     void onExitPollReply (const juce::WebBrowserComponent::EvaluationResult& result);
     void echoEveryParameterNextTick();
+    bool allowNavigation (const juce::String& url);
+    void watchPageOnTrial();
+    void onReadyPollReply (const juce::WebBrowserComponent::EvaluationResult& result);
+    void fallBackToShippedPage();
 
     juce::String frameScript;
     SentValues lastSentValues {};

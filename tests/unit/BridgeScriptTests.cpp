@@ -124,3 +124,23 @@ TEST (PageCommandParsing, ReadsIdentifiersAndValuesFromAJsonArray)
         }
     }
 }
+
+TEST (PageCommandParsing, ARunawayQueueIsCapped)
+{
+    const auto queueOf = [] (int count)
+    {
+        juce::StringArray commands;
+        for (int i = 0; i < count; ++i)
+            commands.add (R"({"i":"energy","v":)" + juce::String (i) + "}");
+        return "[" + commands.joinIntoString (",") + "]";
+    };
+
+    // Only the latest commands count: they hold the values the page ended at.
+    const auto capped = parsePageCommands (queueOf (1000));
+    ASSERT_EQ (capped.size(), maxPageCommandsPerPoll);
+    EXPECT_EQ (capped.front().value, 1000.0f - (float) maxPageCommandsPerPoll);
+    EXPECT_EQ (capped.back().value, 999.0f);
+
+    EXPECT_TRUE (parsePageCommands (queueOf (1000000)).empty()) << "a million commands are not even parsed";
+    EXPECT_TRUE (parsePageCommands (juce::String::repeatedString ("[", 3 << 20)).empty()) << "nesting that would overflow the stack";
+}

@@ -117,6 +117,14 @@ export class Bridge {
     return v;
   }
 
+  /**
+   * Tell the plug-in that the page has drawn a frame. A newly installed page that does not say
+   * so within seconds of being shown is replaced by the copy shipped with the plug-in.
+   */
+  markReady(): void {
+    this.g.__vexiluneReady = true;
+  }
+
   /** Ask the plug-in to leave its fullscreen output. */
   requestFullscreenExit(): void {
     if (this.fullscreen) this.g.__vexiluneFsExit = true;
