@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fetches Steinberg's VST 3 SDK 3.7.x from Debian's next release (source package "vst3sdk")
 # into third_party/vst3sdk and builds only its validator (no VSTGUI, no example plug-ins or
-# hosts) into third_party/vst3-validator/bin/Release/validator. Idempotent: fetches nothing when the tree
-# is there, and the build is a no-op when the validator is up to date.
+# hosts) into third_party/vst3-validator/bin/Release/validator. Idempotent: fetches nothing when
+# the tree is there, and the build is a no-op when the validator is up to date.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 dest="$here/third_party/vst3sdk"
@@ -12,7 +12,8 @@ build="$here/third_party/vst3-validator"
 if ! grep -qs 'VERSION 3\.7\.' "$dest/CMakeLists.txt"; then
   work="$here/third_party/.vst3sdk-fetch"
   # The upstream tarballs only: the validator builds from them as they are, and the mirror
-  # does not serve this package's .dsc. The SDK comes as one tarball per component.
+  # does not serve this package's .dsc. The SDK comes as one tarball per component, each
+  # unpacked into the folder of its name (public-sdk into public.sdk); VSTGUI stays packed.
   download_debian_source vst3sdk "$work" --tar-only
   main=$(ls "$work"/src/vst3sdk_3.7.*.orig.tar.gz | head -n 1)
   [ -n "$main" ] || { echo "no VST 3 SDK 3.7.x source package found" >&2; exit 1; }
