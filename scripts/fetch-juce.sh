@@ -6,6 +6,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 dest="$here/third_party/juce"
+. "$here/scripts/debian-source.sh"
 
 apply_fixes() {
   for fix in "$here"/scripts/juce-patches/*.patch; do
@@ -21,24 +22,7 @@ if [ -f "$dest/CMakeLists.txt" ] && grep -q 'project(JUCE VERSION 8\.0\.' "$dest
 fi
 
 work="$here/third_party/.juce-fetch"
-rm -rf "$work"
-mkdir -p "$work/lists/partial" "$work/archives/partial" "$work/src"
-
-# Reuse the mirror and keyring of the system's own Debian sources; nothing is written
-# to the system's apt configuration.
-sources=/etc/apt/sources.list.d/debian.sources
-uri=$(awk '/^URIs:/ {print $2; exit}' "$sources")
-keyring=$(awk '/^Signed-By:/ {print $2; exit}' "$sources")
-: "${uri:?no mirror URI in $sources}"
-: "${keyring:?no keyring in $sources}"
-echo "deb-src [signed-by=$keyring] $uri trixie main" > "$work/sources.list"
-
-apt_opts=(-o "Dir::Etc::sourcelist=$work/sources.list" -o Dir::Etc::sourceparts=/dev/null
-          -o "Dir::State::Lists=$work/lists" -o "Dir::Cache::Archives=$work/archives"
-          -o "Dir::Cache=$work/cache" -o APT::Sandbox::User=root)
-mkdir -p "$work/cache"
-apt-get "${apt_opts[@]}" update -qq
-(cd "$work/src" && apt-get "${apt_opts[@]}" source --download-only juce)
+download_debian_source juce "$work"
 dsc=$(ls "$work"/src/juce_8.0.*.dsc | head -n 1)
 [ -n "$dsc" ] || { echo "no JUCE 8.0.x source package found" >&2; exit 1; }
 (cd "$work/src" && dpkg-source -x "$dsc" tree >/dev/null)

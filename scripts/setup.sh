@@ -12,6 +12,7 @@ packages=(
   libglu1-mesa-dev mesa-common-dev libpng-dev libjpeg-dev zlib1g-dev libfftw3-dev
   libbenchmark-dev libsodium-dev python3-nacl clang libclang-rt-14-dev lld
   xvfb xauth x11-utils xserver-xorg-core xserver-xorg-video-dummy chromium python3 nodejs ccache
+  lv2-dev sordi
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -24,6 +25,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 "$here/scripts/fetch-juce.sh"
+"$here/scripts/fetch-vst3-validator.sh"
 
 if [ -f "$here/page/package-lock.json" ]; then
   if [ ! -d "$here/page/node_modules" ] || [ "$here/page/package-lock.json" -nt "$here/page/node_modules/.package-lock.json" ]; then

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -886,6 +887,129 @@ void checkState (Bundle& bundle)
 }
 
 //==============================================================================
+// The parameter values in the plug-in's own document inside a host state, by identifier.
+std::map<juce::String, float> savedValues (const juce::String& format, const juce::MemoryBlock& hostState)
+{
+    StateCodec codec;
+    codec.format = format;
+    const auto inner = codec.unwrap (hostState);
+    std::map<juce::String, float> values;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize()))
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            values[param->getStringAttribute ("id")] = (float) param->getDoubleAttribute ("value");
+    return values;
+}
+
+// A host may write any number to an on/off parameter (pluginval writes random ones). The plug-in
+// holds the state that the number selects, and what the host reads back from the plug-in, as it
+// does after a restore, is that state: 0 or 1.
+void checkSwitches (Bundle& bundle)
+{
+    const juce::String area = "state";
+    auto instance = instantiate (bundle);
+    if (! check (area, bundle.name, "switches: instantiates", instance != nullptr))
+        return;
+
+    const auto parameters = ownParameters (*instance);
+    if (parameters.size() != 27)
+        return;
+
+    const std::vector<juce::AudioProcessorParameter*> switches (parameters.begin() + 24, parameters.end());
+    const char* const ids[] { "autopilot", "magic", "blitz" };
+    juce::Random audioRandom (8);
+    const auto runOneBlock = [&]
+    {
+        // LV2 reads its control ports while it runs.
+        instance->prepareToPlay (48000.0, 512);
+        passesThrough (*instance, 2, 512, audioRandom);
+        instance->releaseResources();
+    };
+    const auto write = [&] (float value)
+    {
+        for (auto* s : switches)
+            s->setValue (value);
+        runOneBlock();
+    };
+
+    // The number written before saving and the one written before restoring. On the same side
+    // of 0.5 the restore finds each switch at the state it names already.
+    struct Case { float saved, overwritten; };
+    const Case cases[] { { 0.277f, 0.3f }, { 0.723f, 0.9f }, { 0.277f, 0.8f }, { 0.723f, 0.1f },
+                         { 0.5f, 0.99f }, { 0.49f, 0.01f }, { 0.0f, 0.2f }, { 1.0f, 0.6f } };
+
+    int heldWrong = 0, restoredWrong = 0, restoredAtTheHostsNumber = 0, viewsOfTheNumberSent = 0, viewsWrong = 0;
+    juce::String held, restored, view;
+    const auto checkHeld = [&] (const juce::String& when, float expected)
+    {
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        const auto values = savedValues (bundle.name, state);
+        for (const auto* id : ids)
+        {
+            const auto found = values.find (id);
+            const auto value = found != values.end() ? found->second : -1.0f;
+            if (! juce::exactlyEqual (value, expected) && heldWrong++ == 0)
+                held = juce::String (id) + " saved as " + juce::String (value) + " " + when;
+        }
+        return state;
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto expected = c.saved >= 0.5f ? 1.0f : 0.0f;
+        write (c.saved);
+        for (auto* s : switches)
+        {
+            const auto read = s->getValue();
+            if (juce::exactlyEqual (read, expected))
+                continue;
+            if (juce::exactlyEqual (read, c.saved))
+                ++viewsOfTheNumberSent;
+            else
+                ++viewsWrong;
+            if (view.isEmpty())
+                view = s->getName (100) + " " + juce::String (c.saved) + " written, reads " + juce::String (read);
+        }
+        const auto state = checkHeld ("after " + juce::String (c.saved) + " was written", expected);
+
+        write (c.overwritten);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        runOneBlock();
+        for (auto* s : switches)
+        {
+            const auto read = s->getValue();
+            if (juce::exactlyEqual (read, expected))
+                continue;
+            restoredAtTheHostsNumber += juce::exactlyEqual (read, c.overwritten) ? 1 : 0;
+            if (restoredWrong++ == 0)
+                restored = s->getName (100) + " " + juce::String (c.saved) + " saved, " + juce::String (c.overwritten)
+                         + " written, reads " + juce::String (read) + " after the restore";
+        }
+        checkHeld ("after a restore of " + juce::String (c.saved), expected);
+    }
+
+    const auto counted = juce::String ((int) (std::size (cases) * switches.size())) + " cases";
+    check (area, bundle.name, "switches hold the state that an in-between number selects", heldWrong == 0,
+           counted + (held.isEmpty() ? juce::String() : ", " + juce::String (heldWrong) + " wrong, first " + held));
+
+    // The framework's LV2 hosting does not read switches back from the plug-in after a restore
+    // (see the row on the host's view after a restore); a VST3 host reads every value back.
+    if (bundle.name == "LV2" && restoredWrong > 0 && restoredWrong == restoredAtTheHostsNumber && heldWrong == 0)
+        note (area, bundle.name, "restored switches read back 0 or 1",
+              counted + ", the framework's LV2 hosting shows its own last number in " + juce::String (restoredWrong)
+              + " while the plug-in holds 0 or 1, first " + restored);
+    else
+        check (area, bundle.name, "restored switches read back 0 or 1", restoredWrong == 0,
+               counted + (restored.isEmpty() ? juce::String() : ", " + juce::String (restoredWrong) + " wrong, first " + restored));
+
+    if (viewsWrong == 0 && viewsOfTheNumberSent > 0 && heldWrong == 0)
+        note (area, bundle.name, "host's view of a switch that it wrote",
+              "the framework's hosting keeps the number it sent (" + view + ") while the plug-in holds 0 or 1");
+    else
+        check (area, bundle.name, "host's view of a switch that it wrote", viewsWrong == 0, view);
+}
+
+//==============================================================================
 int openFileDescriptors()
 {
     return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*");
@@ -1150,7 +1274,11 @@ int main (int argc, char** argv)
             if (wanted ("scan")) checkScan (bundle);
             if (wanted ("processing")) checkProcessing (bundle);
             if (wanted ("parameters")) checkParameters (bundle);
-            if (wanted ("state")) checkState (bundle);
+            if (wanted ("state"))
+            {
+                checkState (bundle);
+                checkSwitches (bundle);
+            }
         }
 
         if (haveDisplay)
