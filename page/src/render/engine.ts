@@ -22,6 +22,8 @@ import { spectralWave } from './wave';
 import { mulberry32 } from '../core/rng';
 import type { QualityState } from '../core/quality';
 import { modeInfo } from '../core/modes';
+import type { Drive } from '../core/director';
+import { Palette } from './palette';
 
 /** UnrealBloomPass working at a fraction of the composer's resolution. */
 class ScaledBloomPass extends UnrealBloomPass {
@@ -80,7 +82,9 @@ export class Engine {
   private w = 1;
   private h = 1;
   private quality: QualityState = { scale: 0.75, bloomScale: 0.5 };
-  lost = false;
+  private readonly palette = new Palette();
+  private paletteReady = false;
+  private lost = false;
 
   constructor(readonly canvas: HTMLCanvasElement, gl: WebGL2RenderingContext) {
     this.renderer = new THREE.WebGLRenderer({ canvas, context: gl, antialias: false, powerPreference: 'high-performance' });
@@ -188,8 +192,20 @@ export class Engine {
     return this.family;
   }
 
-  render(mode: number, c: FrameCtx, magic: number, flash: number): void {
+  render(drive: Drive, spectrum: Float32Array, aspect: number): void {
     if (this.lost) return;
+    if (this.palette.index !== drive.paletteIndex || !this.paletteReady) {
+      this.palette.set(drive.paletteIndex);
+      this.paletteReady = true;
+    }
+    this.palette.shift = drive.colourShift;
+    const c: FrameCtx = {
+      t: drive.time, dt: drive.dt, spec: spectrum, specTex: this.specTex,
+      bass: drive.bass, mid: drive.mid, high: drive.high, level: drive.level,
+      beat: drive.onsetPulse, beats: drive.beatPosition, phase: drive.beatPhase, tempo: drive.gridPulse,
+      p: drive.params, pal: this.palette, aspect, orbitAngle: drive.orbitAngle, breathe: drive.breathe, punch: drive.zoomPunch,
+    };
+    const mode = drive.mode, magic = drive.magic ? 1 : 0, flash = drive.flash;
     // spectrum texture
     for (let k = 0; k < 512; k++) this.specData[k * 4] = Math.min(255, c.spec[k] * 255);
     this.specTex.needsUpdate = true;
@@ -279,8 +295,18 @@ export class Engine {
     this.composer.render(c.dt);
   }
 
+  contextLost(): void {
+    this.lost = true;
+  }
+
+  /** Wait for the GPU to finish the frame (profiling). */
+  finish(): void {
+    const gl = this.renderer.getContext();
+    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+  }
+
   /** Drop the current scene so the next frame builds it fresh. */
-  resetFamily(): void {
+  resetScenes(): void {
     if (!this.family) return;
     this.family.camera.remove(this.wave);
     this.family.scene.remove(this.stars);
