@@ -7,7 +7,7 @@ import { Pass } from 'three/examples/jsm/postprocessing/Pass.js';
  * interpolated; per pixel there are only the texture reads.
  */
 export class FinalPass extends Pass {
-  readonly uniforms = {
+  private readonly uniforms = {
     tDiffuse: { value: null as THREE.Texture | null },
     tBloom: { value: null as THREE.Texture | null },
     uBloom: { value: 0 },
@@ -69,6 +69,35 @@ export class FinalPass extends Pass {
     this.mesh = new THREE.Mesh(new THREE.PlaneGeometry(2, 2, 40, 24), this.material);
     this.mesh.frustumCulled = false;
     this.scene.add(this.mesh);
+  }
+
+  /** Light bloom texture added at `amount` (0 leaves the bloom read out of the shader). */
+  setBloom(texture: THREE.Texture, amount: number): void {
+    this.uniforms.tBloom.value = texture;
+    this.uniforms.uBloom.value = amount;
+  }
+
+  setVignette(amount: number): void {
+    this.uniforms.uVignette.value = amount;
+  }
+
+  setFlash(amount: number): void {
+    this.uniforms.uFlash.value = amount;
+  }
+
+  /** Liquid screen warp: `amount` 0..1, `time` the warp's own running time. */
+  setWarp(amount: number, time: number): void {
+    this.uniforms.uDisp.value = amount;
+    this.uniforms.uTime.value = time;
+  }
+
+  /** Magic Mode's turning four-way mirror. */
+  setMirror(on: boolean): void {
+    this.uniforms.uMirror.value = on ? 1 : 0;
+  }
+
+  setAspect(aspect: number): void {
+    this.uniforms.uAspect.value = aspect;
   }
 
   private setDefine(name: string, on: boolean): void {
