@@ -464,3 +464,43 @@ describe('robustness', () => {
     await context.close();
   });
 });
+
+describe('deterministic time', () => {
+  test('two renders of the same 2 s of input at a fixed step give identical pictures', async () => {
+    const { page, context, problems } = await open();
+    await page.waitForFunction(() => window.__vexiluneTest.info().webgl);
+    const frames = Array.from({ length: 30 }, (_, i) => ({ fft: syntheticSpectrum(i * 0.4).map((v, k) => (k < 6 && i % 4 ? v * 0.3 : v)), bpm: 900, playing: true }));
+    const runs = await page.evaluate((frames) => {
+      const T = window.__vexiluneTest;
+      T.holdQuality();
+      T.setQuality(0.5, 0.25);
+      window.__vexiluneVSTParam('mode', 33);
+      window.__vexiluneVSTParam('autopilot', 1);
+      const render = () => {
+        T.startFixed(30);
+        const shots = [];
+        const modes = new Set();
+        for (let step = 0; step < 60; step++) {
+          T.stepFixed(step % 2 === 0 ? frames[step / 2] : null);
+          modes.add(T.info().mode);
+          if (step === 29 || step === 59) shots.push(T.readPixels(64, 36));
+        }
+        return { shots, modes: [...modes] };
+      };
+      const first = render();
+      const second = render();
+      window.__vexiluneVSTParam('autopilot', 0);
+      T.unfreeze();
+      return [first, second];
+    }, frames);
+    const [first, second] = runs;
+    assert.ok(first.modes.length >= 2, `Auto-Pilot changed the mode within the 2 s: ${first.modes}`);
+    assert.deepEqual(second.modes, first.modes);
+    assert.ok(distance(first.shots[0], first.shots[1]).rel > 0.1, 'the picture moves');
+    const differing = first.shots[1].filter((v, i) => v !== second.shots[1][i]).length;
+    assert.equal(differing, 0, `pixels that differ between the two renders: ${differing}`);
+    assert.deepEqual(first.shots[0], second.shots[0]);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+});

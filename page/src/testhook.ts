@@ -3,7 +3,7 @@
 
 import type { Frame } from './core/contract';
 import type { ParamStore } from './core/params';
-import type { BeatDetector, FrameInterpolator } from './core/audio';
+import { BeatDetector, FrameInterpolator } from './core/audio';
 import type { Director } from './core/director';
 import type { PageClock } from './core/pageclock';
 import type { AdaptiveQuality } from './core/quality';
@@ -93,8 +93,8 @@ export function installTestHook(globals: Record<string, unknown>, page: PagePart
       page.clock.startFixed(1000 / (Number(fps) || 60));
       page.director.reset(page.seed);
       page.director.holdEnvelopes = false;
-      page.interpolator.set([]);
-      page.detector.reset();
+      page.interpolator = new FrameInterpolator();
+      page.detector = new BeatDetector();
       page.lastFrameAtMs = -1e9;
       page.engine?.resetScenes();
     },
