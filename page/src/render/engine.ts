@@ -2,6 +2,7 @@ import * as THREE from 'three';
 import type { Drive } from '../core/director';
 import type { QualityState } from '../core/quality';
 import { FFT_SIZE } from '../core/contract';
+import { feedbackFrame, performanceStyle } from '../core/feedback';
 import type { FrameCtx } from './context';
 import { resetSharedTextures, type Family } from './family';
 import { Palette } from './palette';
@@ -69,6 +70,7 @@ export class Engine {
   private sceneFor(mode: number): Family {
     if (this.scene && this.sceneMode === mode) return this.scene;
     this.dropScene();
+    this.post.clearFeedback();
     const scene = createScene(mode, this.spectrumTexture);
     this.scenery.attach(scene.scene, scene.camera, scene.wantsStars);
     this.scene = scene;
@@ -94,12 +96,14 @@ export class Engine {
     this.post.setLook({
       bloom: params.bloom,
       onsetPulse: drive.onsetPulse,
+      level: drive.level,
       vignette: params.vignette,
       flash: drive.flash,
       warp: params.disp,
       warpTime: drive.time * (0.3 + params.dispspeed * 4),
       mirror: drive.magic,
       aspect,
+      feedback: feedbackFrame(performanceStyle(scene.feedback, drive.magic, params.blitz > 0), drive),
     });
     if (scene.prerender) {
       const { width, height } = this.renderSize;

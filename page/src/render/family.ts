@@ -1,10 +1,13 @@
 import * as THREE from 'three';
 import type { FrameCtx } from './context';
+import type { FeedbackStyleName } from '../core/feedback';
 
 /** What every variant table row holds besides its own data. */
 export interface VariantSpec {
   /** the shared star field shows in this variant */
   stars: boolean;
+  /** how the previous frames stay under the new one */
+  feedback: FeedbackStyleName;
 }
 
 /** A front camera that sways sideways with the orbit and moves in and out with Cam Breathe and Depth. */
@@ -40,6 +43,10 @@ export abstract class Family<V extends VariantSpec = VariantSpec> {
 
   get wantsStars(): boolean {
     return this.variant.stars;
+  }
+
+  get feedback(): FeedbackStyleName {
+    return this.variant.feedback;
   }
 
   abstract update(ctx: FrameCtx): void;

@@ -21,7 +21,7 @@ const WATERFALL = 14;
 export const BARS_VARIANTS: readonly [BarsVariant, BarsVariant, BarsVariant, BarsVariant] = [
   // Skyline: a 3D row on a grid
   {
-    count: 48, flat: false, floorGrid: true, historyRows: 0, stars: true,
+    count: 48, flat: false, floorGrid: true, historyRows: 0, stars: true, feedback: 'trails',
     layout: (ctx, i, n, _history, bar) => {
       const u = i / n;
       const height = 0.2 + specAt(ctx.spectrum, u, 0.02) * 6 * (0.5 + ctx.bass * 0.8);
@@ -33,7 +33,7 @@ export const BARS_VARIANTS: readonly [BarsVariant, BarsVariant, BarsVariant, Bar
   },
   // Mirror Bars: flat, up and down from the middle
   {
-    count: 64, flat: true, floorGrid: false, historyRows: 0, stars: false,
+    count: 64, flat: true, floorGrid: false, historyRows: 0, stars: false, feedback: 'smoke',
     layout: (ctx, i, n, _history, bar) => {
       const u = Math.abs(i / (n - 1) - 0.5) * 2;
       const height = 0.1 + specAt(ctx.spectrum, u * 0.9, 0.015) * 5 * (0.6 + ctx.mid * 0.8);
@@ -45,7 +45,7 @@ export const BARS_VARIANTS: readonly [BarsVariant, BarsVariant, BarsVariant, Bar
   },
   // Bar Grid: a waterfall of recent spectra
   {
-    count: WATERFALL * WATERFALL, flat: false, floorGrid: false, historyRows: WATERFALL, stars: true,
+    count: WATERFALL * WATERFALL, flat: false, floorGrid: false, historyRows: WATERFALL, stars: true, feedback: 'off',
     layout: (ctx, i, _n, history, bar) => {
       const column = i % WATERFALL, row = Math.floor(i / WATERFALL);
       const height = 0.05 + history[Math.min(row, history.length - 1)][column] * 4 * (0.6 + ctx.bass * 0.6);
@@ -57,7 +57,7 @@ export const BARS_VARIANTS: readonly [BarsVariant, BarsVariant, BarsVariant, Bar
   },
   // Arc Bars: an arch
   {
-    count: 40, flat: false, floorGrid: false, historyRows: 0, stars: true,
+    count: 40, flat: false, floorGrid: false, historyRows: 0, stars: true, feedback: 'trails',
     layout: (ctx, i, n, _history, bar) => {
       const u = i / (n - 1), angle = Math.PI * (1 - u);
       const height = 0.3 + specAt(ctx.spectrum, u * 0.85, 0.02) * 4 * (0.6 + ctx.bass * 0.6);

@@ -66,10 +66,10 @@ interface FieldVariant extends VariantSpec {
 }
 
 export const FIELD_VARIANTS: readonly [FieldVariant, FieldVariant, FieldVariant, FieldVariant] = [
-  { program: 0, stars: false }, // Plasma
-  { program: 1, stars: false }, // Interference: moving ring sources
-  { program: 2, stars: false }, // Liquid Marble: domain warp
-  { program: 3, stars: false }, // Aurora Bands: curtains
+  { program: 0, stars: false, feedback: 'off' }, // Plasma
+  { program: 1, stars: false, feedback: 'off' }, // Interference: moving ring sources
+  { program: 2, stars: false, feedback: 'off' }, // Liquid Marble: domain warp
+  { program: 3, stars: false, feedback: 'smoke' }, // Aurora Bands: curtains
 ];
 
 /**

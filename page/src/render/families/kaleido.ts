@@ -17,13 +17,13 @@ interface KaleidoVariant extends VariantSpec {
 
 export const KALEIDO_VARIANTS: readonly [KaleidoVariant, KaleidoVariant, KaleidoVariant, KaleidoVariant] = [
   // Six Mirror: triangles
-  { folds: 6, shards: 9, shard: () => new THREE.CircleGeometry(0.6, 3), alignShards: false, growth: 0, turn: 1, stars: true },
+  { folds: 6, shards: 9, shard: () => new THREE.CircleGeometry(0.6, 3), alignShards: false, growth: 0, turn: 1, stars: true, feedback: 'spiral' },
   // Eight Petal: ellipses
-  { folds: 8, shards: 6, shard: () => new THREE.CircleGeometry(0.5, 16).scale(2.2, 0.7, 1), alignShards: false, growth: 0, turn: -1, stars: true },
+  { folds: 8, shards: 6, shard: () => new THREE.CircleGeometry(0.5, 16).scale(2.2, 0.7, 1), alignShards: false, growth: 0, turn: -1, stars: true, feedback: 'trails' },
   // Crystal Star: 5-fold needles
-  { folds: 5, shards: 7, shard: () => new THREE.CircleGeometry(0.5, 3).scale(3.5, 0.35, 1), alignShards: true, growth: 0, turn: 1, stars: false },
+  { folds: 5, shards: 7, shard: () => new THREE.CircleGeometry(0.5, 3).scale(3.5, 0.35, 1), alignShards: true, growth: 0, turn: 1, stars: false, feedback: 'spiral' },
   // Prism Bloom: 3-fold hexagonal rings
-  { folds: 3, shards: 10, shard: () => new THREE.RingGeometry(0.35, 0.6, 6, 1), alignShards: false, growth: 0.1, turn: 1, stars: true },
+  { folds: 3, shards: 10, shard: () => new THREE.RingGeometry(0.35, 0.6, 6, 1), alignShards: false, growth: 0.1, turn: 1, stars: true, feedback: 'trails' },
 ];
 
 const dummy = new THREE.Object3D();

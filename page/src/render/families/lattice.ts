@@ -20,7 +20,7 @@ const basic = () => new THREE.MeshBasicMaterial({ color: 0xffffff });
 export const LATTICE_VARIANTS: readonly [LatticeVariant, LatticeVariant, LatticeVariant, LatticeVariant] = [
   // Cube Lattice: 5×5×5 cubes
   {
-    count: 125, shape: () => ({ geometry: new THREE.BoxGeometry(0.5, 0.5, 0.5), material: basic() }), stars: true,
+    count: 125, shape: () => ({ geometry: new THREE.BoxGeometry(0.5, 0.5, 0.5), material: basic() }), stars: true, feedback: 'off',
     layout: (ctx, i, _n, _seeds, shape, colour) => {
       const energy = specAt(ctx.spectrum, (i % 25) / 25, 0.04);
       const x = (i % 5) - 2, y = (Math.floor(i / 5) % 5) - 2, z = Math.floor(i / 25) - 2;
@@ -34,7 +34,7 @@ export const LATTICE_VARIANTS: readonly [LatticeVariant, LatticeVariant, Lattice
   },
   // Nested Frames: wire cubes
   {
-    count: FRAMES, shape: null, stars: true,
+    count: FRAMES, shape: null, stars: true, feedback: 'tunnel',
     layout: (ctx, i, n, _seeds, shape, colour) => {
       const energy = specAt(ctx.spectrum, i / n, 0.1);
       shape.scale.setScalar(1 + i * 0.9 + energy * 0.8 * (0.5 + ctx.bass) + ctx.onsetPulse * 0.3);
@@ -45,7 +45,7 @@ export const LATTICE_VARIANTS: readonly [LatticeVariant, LatticeVariant, Lattice
   },
   // Floating Shards: tetrahedra
   {
-    count: 140, shape: () => ({ geometry: new THREE.TetrahedronGeometry(0.45), material: new THREE.MeshNormalMaterial({ flatShading: true }) }), stars: true,
+    count: 140, shape: () => ({ geometry: new THREE.TetrahedronGeometry(0.45), material: new THREE.MeshNormalMaterial({ flatShading: true }) }), stars: true, feedback: 'trails',
     layout: (ctx, i, _n, seeds, shape, colour) => {
       const energy = specAt(ctx.spectrum, (i % 25) / 25, 0.04);
       const radius = 2 + seeds[i * 3] * 6;
@@ -60,7 +60,7 @@ export const LATTICE_VARIANTS: readonly [LatticeVariant, LatticeVariant, Lattice
   },
   // Ring Stack: twisting tori
   {
-    count: 22, shape: () => ({ geometry: new THREE.TorusGeometry(1, 0.07, 6, 48), material: basic() }), stars: true,
+    count: 22, shape: () => ({ geometry: new THREE.TorusGeometry(1, 0.07, 6, 48), material: basic() }), stars: true, feedback: 'smoke',
     layout: (ctx, i, n, _seeds, shape, colour) => {
       const energy = specAt(ctx.spectrum, (i % 25) / 25, 0.04);
       const radius = 1.2 + specAt(ctx.spectrum, i / n, 0.04) * 2.2 * (0.6 + ctx.bass) + Math.sin(ctx.time + i * 0.4) * 0.2;

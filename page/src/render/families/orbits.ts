@@ -28,7 +28,7 @@ interface OrbitsVariant extends VariantSpec {
 export const ORBITS_VARIANTS: readonly [OrbitsVariant, OrbitsVariant, OrbitsVariant, OrbitsVariant] = [
   // Atom: ellipses turned about the view axis
   {
-    paths: 4, samples: 128, turns: 1, fade: false, core: 0.8, bands: false, gyroRings: 0, bodySize: 1, stars: true,
+    paths: 4, samples: 128, turns: 1, fade: false, core: 0.8, bands: false, gyroRings: 0, bodySize: 1, stars: true, feedback: 'spiral',
     curve: (ctx, i, n, angle, out) => {
       const tilt = (i / n) * Math.PI;
       const radius = 3.6 + specAt(ctx.spectrum, i / n, 0.1) * 1.2 * (0.5 + ctx.bass);
@@ -40,21 +40,21 @@ export const ORBITS_VARIANTS: readonly [OrbitsVariant, OrbitsVariant, OrbitsVari
   },
   // Planetary: seen from above
   {
-    paths: 6, samples: 128, turns: 1, fade: false, core: 1.4, bands: true, gyroRings: 0, bodySize: 1.4, stars: true,
+    paths: 6, samples: 128, turns: 1, fade: false, core: 1.4, bands: true, gyroRings: 0, bodySize: 1.4, stars: true, feedback: 'spiral',
     curve: (_ctx, i, _n, angle, out) => out.set(Math.cos(angle) * (2 + i * 1.1), Math.sin(angle * 2 + i) * 0.1, Math.sin(angle) * (2 + i * 1.1)),
     bodies: { perPath: 1, speed: (i) => 1.2 / (1 + i * 0.5) },
     camera: { orbit: { distance: 11, height: 11 } },
   },
   // Gyroscope: nested rings
   {
-    paths: 0, samples: 0, turns: 1, fade: false, core: 0, bands: false, gyroRings: 5, bodySize: 2.5, stars: true,
+    paths: 0, samples: 0, turns: 1, fade: false, core: 0, bands: false, gyroRings: 5, bodySize: 2.5, stars: true, feedback: 'spiral',
     curve: (_ctx, _i, _n, _angle, out) => out,
     bodies: null,
     camera: { orbit: { distance: 10, height: 1 } },
   },
   // Harmonograph: damped pendulums, frequencies nudged by the bands
   {
-    paths: 3, samples: 900, turns: 6, fade: true, core: 0, bands: false, gyroRings: 0, bodySize: 1, stars: true,
+    paths: 3, samples: 900, turns: 6, fade: true, core: 0, bands: false, gyroRings: 0, bodySize: 1, stars: true, feedback: 'spiral',
     curve: (ctx, i, _n, angle, out) => {
       const damp = Math.exp(-(angle / (Math.PI * 2 * 6)) * 2.5);
       const f1 = 2 + i * 0.01 + ctx.bass * 0.02, f2 = 3 + ctx.mid * 0.02, phase = ctx.time * 0.2 + i;

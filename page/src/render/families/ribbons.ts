@@ -36,7 +36,7 @@ interface RibbonsVariant extends VariantSpec {
 export const RIBBONS_VARIANTS: readonly [RibbonsVariant, RibbonsVariant, RibbonsVariant, RibbonsVariant] = [
   // Silk Ribbons: 3D strips
   {
-    count: 5, samples: 160, strips: true, stars: true,
+    count: 5, samples: 160, strips: true, stars: true, feedback: 'trails',
     waves: (ctx, r, waves) => spectralWave(ctx, waves.first, r * 0.37, 1.5),
     point: (ctx, r, count, u, i, waves, out) => {
       out.x = (u - 0.5) * 18; out.y = waves.first[i] + (r - 2) * 1.1; out.z = Math.sin(u * 5 + ctx.time * 0.5 + r) * 2;
@@ -47,7 +47,7 @@ export const RIBBONS_VARIANTS: readonly [RibbonsVariant, RibbonsVariant, Ribbons
   },
   // Line Stack: stacked lines, each a slightly offset wave, peaks strongest at the centre
   {
-    count: 28, samples: 120, strips: false, stars: false,
+    count: 28, samples: 120, strips: false, stars: false, feedback: 'smoke',
     waves: (ctx, r, waves) => spectralWave(ctx, waves.first, r * 0.21, 2),
     point: (_ctx, r, count, u, i, waves, out) => {
       const envelope = Math.exp(-Math.pow((u - 0.5) * 4, 2));
@@ -59,7 +59,7 @@ export const RIBBONS_VARIANTS: readonly [RibbonsVariant, RibbonsVariant, Ribbons
   },
   // Lissajous: figures whose ratios follow the bands
   {
-    count: 4, samples: 360, strips: false, stars: true,
+    count: 4, samples: 360, strips: false, stars: true, feedback: 'spiral',
     waves: (ctx, r, waves) => {
       spectralWave(ctx, waves.first, r, 1);
       spectralWave(ctx, waves.second, r + 1.7, 1);
@@ -77,7 +77,7 @@ export const RIBBONS_VARIANTS: readonly [RibbonsVariant, RibbonsVariant, Ribbons
   },
   // Ribbon Helix: strips wound on a cylinder
   {
-    count: 6, samples: 200, strips: true, stars: true,
+    count: 6, samples: 200, strips: true, stars: true, feedback: 'trails',
     waves: (ctx, r, waves) => spectralWave(ctx, waves.first, r * 0.37, 3),
     point: (ctx, r, count, u, i, waves, out) => {
       const angle = u * Math.PI * 4 + (r / count) * Math.PI * 2 + ctx.time * 0.4;

@@ -41,7 +41,7 @@ export const RINGS_VARIANTS: readonly [RingsVariant, RingsVariant, RingsVariant,
         out.x = Math.cos(angle) * radius; out.y = Math.sin(angle) * radius; out.z = 0; out.tilt = angle - Math.PI / 2;
       },
     },
-    camera: { distance: 11, height: 0, front: true }, stars: true,
+    camera: { distance: 11, height: 0, front: true }, stars: true, feedback: 'spiral',
   },
   // Sunburst: long thin rays, the spectrum three times round
   {
@@ -53,7 +53,7 @@ export const RINGS_VARIANTS: readonly [RingsVariant, RingsVariant, RingsVariant,
         out.x = Math.cos(angle) * 0.6; out.y = Math.sin(angle) * 0.6; out.z = 0; out.tilt = angle - Math.PI / 2;
       },
     },
-    camera: { distance: 13, height: 0, front: true }, stars: true,
+    camera: { distance: 13, height: 0, front: true }, stars: true, feedback: 'trails',
   },
   // Spiral Galaxy: three arms of bars in 3D
   {
@@ -67,10 +67,10 @@ export const RINGS_VARIANTS: readonly [RingsVariant, RingsVariant, RingsVariant,
         out.x = Math.cos(angle) * radius; out.y = 0; out.z = Math.sin(angle) * radius; out.tilt = 0;
       },
     },
-    camera: { distance: 11, height: 7, front: false }, stars: true,
+    camera: { distance: 11, height: 7, front: false }, stars: true, feedback: 'off',
   },
   // Concentric Pulse: flat rippling circles
-  { bars: null, camera: { distance: 10, height: 0, front: true }, stars: true },
+  { bars: null, camera: { distance: 10, height: 0, front: true }, stars: true, feedback: 'tunnel' },
 ];
 
 const dummy = new THREE.Object3D();

@@ -61,13 +61,13 @@ interface SphereVariant extends VariantSpec {
 
 export const SPHERE_VARIANTS: readonly [SphereVariant, SphereVariant, SphereVariant, SphereVariant] = [
   // Pulse Orb
-  { bodies: [{ detail: 12, wire: false, radius: 2.6 }], frequency: 2.5, spikes: false, pair: false, particleRing: false, camera: { distance: 8, height: 0.5 }, stars: true },
+  { bodies: [{ detail: 12, wire: false, radius: 2.6 }], frequency: 2.5, spikes: false, pair: false, particleRing: false, camera: { distance: 8, height: 0.5 }, stars: true, feedback: 'off' },
   // Spike Ball
-  { bodies: [{ detail: 14, wire: false, radius: 2.2 }], frequency: 6, spikes: true, pair: false, particleRing: false, camera: { distance: 8, height: 1 }, stars: true },
+  { bodies: [{ detail: 14, wire: false, radius: 2.2 }], frequency: 6, spikes: true, pair: false, particleRing: false, camera: { distance: 8, height: 1 }, stars: true, feedback: 'trails' },
   // Twin Moons: a solid and a wire body orbiting each other
-  { bodies: [{ detail: 10, wire: false, radius: 1.5 }, { detail: 8, wire: true, radius: 1.3 }], frequency: 3.5, spikes: false, pair: true, particleRing: false, camera: { distance: 9, height: 3 }, stars: true },
+  { bodies: [{ detail: 10, wire: false, radius: 1.5 }, { detail: 8, wire: true, radius: 1.3 }], frequency: 3.5, spikes: false, pair: true, particleRing: false, camera: { distance: 9, height: 3 }, stars: true, feedback: 'trails' },
   // Wire Planet: with a particle ring
-  { bodies: [{ detail: 10, wire: true, radius: 2.3 }], frequency: 4, spikes: false, pair: false, particleRing: true, camera: { distance: 10, height: 2.5 }, stars: true },
+  { bodies: [{ detail: 10, wire: true, radius: 2.3 }], frequency: 4, spikes: false, pair: false, particleRing: true, camera: { distance: 10, height: 2.5 }, stars: true, feedback: 'spiral' },
 ];
 
 const RING_PARTICLES = 900;

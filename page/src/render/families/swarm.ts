@@ -25,7 +25,7 @@ const onSphere = (radius: number, theta: number, phi: number, out: THREE.Vector3
 
 export const SWARM_VARIANTS: readonly [SwarmVariant, SwarmVariant, SwarmVariant, SwarmVariant] = [
   // Neural Web: a ball cloud
-  { count: 170, place: ([u, v, w], _i, _n, out) => onSphere(5 * Math.cbrt(u), v * Math.PI * 2, Math.acos(2 * w - 1), out), spin: 0.12, spinOf: () => 1, shellPulse: 0, scaleHeight: true, camera: { distance: 10, height: 3, roll: 0 }, stars: true },
+  { count: 170, place: ([u, v, w], _i, _n, out) => onSphere(5 * Math.cbrt(u), v * Math.PI * 2, Math.acos(2 * w - 1), out), spin: 0.12, spinOf: () => 1, shellPulse: 0, scaleHeight: true, camera: { distance: 10, height: 3, roll: 0 }, stars: true, feedback: 'smoke' },
   // Firefly Cloud: a flat wide disc
   {
     count: 240,
@@ -33,10 +33,10 @@ export const SWARM_VARIANTS: readonly [SwarmVariant, SwarmVariant, SwarmVariant,
       const radius = 2 + 8 * Math.sqrt(u), theta = v * Math.PI * 2;
       return out.set(radius * Math.cos(theta), (w - 0.5) * 1.5, radius * Math.sin(theta));
     },
-    spin: 0.05, spinOf: () => 1, shellPulse: 0, scaleHeight: true, camera: { distance: 12, height: 7, roll: 0 }, stars: true,
+    spin: 0.05, spinOf: () => 1, shellPulse: 0, scaleHeight: true, camera: { distance: 12, height: 7, roll: 0 }, stars: true, feedback: 'smoke',
   },
   // Orbital Shells: three counter-rotating spheres
-  { count: 200, place: ([, v, w], i, _n, out) => onSphere(2 + (i % 3) * 2, v * Math.PI * 2, Math.acos(2 * w - 1), out), spin: 0.2, spinOf: (i) => (i % 3) - 1, shellPulse: 0.15, scaleHeight: true, camera: { distance: 12, height: 2, roll: 0 }, stars: true },
+  { count: 200, place: ([, v, w], i, _n, out) => onSphere(2 + (i % 3) * 2, v * Math.PI * 2, Math.acos(2 * w - 1), out), spin: 0.2, spinOf: (i) => (i % 3) - 1, shellPulse: 0.15, scaleHeight: true, camera: { distance: 12, height: 2, roll: 0 }, stars: true, feedback: 'spiral' },
   // Helix Swarm: a double helix
   {
     count: 180,
@@ -44,7 +44,7 @@ export const SWARM_VARIANTS: readonly [SwarmVariant, SwarmVariant, SwarmVariant,
       const s = i / n, theta = s * Math.PI * 6 + (i % 2) * Math.PI;
       return out.set(2.2 * Math.cos(theta), (s - 0.5) * 12, 2.2 * Math.sin(theta));
     },
-    spin: 0.3, spinOf: () => 1, shellPulse: 0, scaleHeight: false, camera: { distance: 11, height: 1, roll: Math.PI * 0.25 }, stars: true,
+    spin: 0.3, spinOf: () => 1, shellPulse: 0, scaleHeight: false, camera: { distance: 11, height: 1, roll: Math.PI * 0.25 }, stars: true, feedback: 'trails',
   },
 ];
 

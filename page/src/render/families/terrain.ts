@@ -19,14 +19,14 @@ interface TerrainVariant extends VariantSpec {
 
 export const TERRAIN_VARIANTS: readonly [TerrainVariant, TerrainVariant, TerrainVariant, TerrainVariant] = [
   // Wire Valley: a grid rising towards the sides
-  { surface: 'grid', bassInMiddle: true, shape: (_ctx, h, u) => h + Math.pow(Math.abs(u - 0.5) * 2, 2) * 4, brightness: () => 0.9, cameraHeight: 5, lookHeight: 0, fog: false, stars: true },
+  { surface: 'grid', bassInMiddle: true, shape: (_ctx, h, u) => h + Math.pow(Math.abs(u - 0.5) * 2, 2) * 4, brightness: () => 0.9, cameraHeight: 5, lookHeight: 0, fog: false, stars: true, feedback: 'smoke' },
   // Point Dunes
-  { surface: 'points', bassInMiddle: false, shape: (ctx, h, _u, x, z) => h * 0.6 + Math.sin(x * 0.4 + z * 0.3 + ctx.time) * 0.8, brightness: () => 1.6, cameraHeight: 6, lookHeight: 0, fog: false, stars: true },
+  { surface: 'points', bassInMiddle: false, shape: (ctx, h, _u, x, z) => h * 0.6 + Math.sin(x * 0.4 + z * 0.3 + ctx.time) * 0.8, brightness: () => 1.6, cameraHeight: 6, lookHeight: 0, fog: false, stars: true, feedback: 'smoke' },
   // Canyon Run: solid, fog, low camera
-  { surface: 'solid', bassInMiddle: false, shape: (_ctx, h, u) => h * 1.6 + Math.pow(Math.abs(u - 0.5) * 2, 3) * 9 - 1, brightness: (y) => 0.4 + y * 0.12, cameraHeight: 2.2, lookHeight: 1, fog: true, stars: true },
+  { surface: 'solid', bassInMiddle: false, shape: (_ctx, h, u) => h * 1.6 + Math.pow(Math.abs(u - 0.5) * 2, 3) * 9 - 1, brightness: (y) => 0.4 + y * 0.12, cameraHeight: 2.2, lookHeight: 1, fog: true, stars: true, feedback: 'off' },
   // Ocean Swell: horizontal lines
   {
-    surface: 'rows', bassInMiddle: false, stars: true,
+    surface: 'rows', bassInMiddle: false, stars: true, feedback: 'smoke',
     shape: (ctx, h, _u, x, z) => h * 0.7 + Math.sin(z * 0.6 + ctx.time * 2) * 0.6 * (0.4 + ctx.params.chaos) + Math.sin(x * 0.3 - ctx.time) * 0.4,
     brightness: () => 0.9, cameraHeight: 3.5, lookHeight: 0, fog: false,
   },

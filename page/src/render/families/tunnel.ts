@@ -22,13 +22,13 @@ interface TunnelVariant extends VariantSpec {
 
 export const TUNNEL_VARIANTS: readonly [TunnelVariant, TunnelVariant, TunnelVariant, TunnelVariant] = [
   // Ring Tunnel
-  { sides: 64, points: false, radius: 2.6, speed: 6, corner: 0, ripple: 0.25, rails: false, twist: () => 0, roll: 0.2, stars: false },
+  { sides: 64, points: false, radius: 2.6, speed: 6, corner: 0, ripple: 0.25, rails: false, twist: () => 0, roll: 0.2, stars: false, feedback: 'tunnel' },
   // Hex Tunnel: twisting hexagons
-  { sides: 6, points: false, radius: 2.6, speed: 9, corner: 0, ripple: 0, rails: false, twist: (ctx, _z, r) => ctx.time * 0.3 + r * 0.12, roll: 0.5, stars: false },
+  { sides: 6, points: false, radius: 2.6, speed: 9, corner: 0, ripple: 0, rails: false, twist: (ctx, _z, r) => ctx.time * 0.3 + r * 0.12, roll: 0.5, stars: false, feedback: 'tunnel' },
   // Square Warp: squares with rails, fast
-  { sides: 4, points: false, radius: 3, speed: 16, corner: Math.PI / 4, ripple: 0, rails: true, twist: () => 0, roll: 0.2, stars: false },
+  { sides: 4, points: false, radius: 3, speed: 16, corner: Math.PI / 4, ripple: 0, rails: true, twist: () => 0, roll: 0.2, stars: false, feedback: 'tunnel' },
   // Twist Tunnel: points
-  { sides: 40, points: true, radius: 2.6, speed: 5, corner: 0, ripple: 0.3, rails: false, twist: (ctx, z) => z * 0.25 + ctx.time * 0.5, roll: 0.2, stars: false },
+  { sides: 40, points: true, radius: 2.6, speed: 5, corner: 0, ripple: 0.3, rails: false, twist: (ctx, z) => z * 0.25 + ctx.time * 0.5, roll: 0.2, stars: false, feedback: 'tunnel' },
 ];
 
 const RINGS = 36;

@@ -38,14 +38,14 @@ function rush(spiral: boolean, side: boolean): WarpVariant['streak'] {
 
 export const WARP_VARIANTS: readonly [WarpVariant, WarpVariant, WarpVariant, WarpVariant] = [
   // Hyperdrive
-  { count: 700, speed: 30, length: 1, angleColour: 0, roll: 0.1, streak: rush(false, false), stars: false },
+  { count: 700, speed: 30, length: 1, angleColour: 0, roll: 0.1, streak: rush(false, false), stars: false, feedback: 'tunnel' },
   // Streak Storm: side wind
-  { count: 500, speed: 45, length: 2.2, angleColour: 0.5, roll: 0.1, streak: rush(false, true), stars: false },
+  { count: 500, speed: 45, length: 2.2, angleColour: 0.5, roll: 0.1, streak: rush(false, true), stars: false, feedback: 'smoke' },
   // Vortex Dive: spiral
-  { count: 600, speed: 30, length: 1, angleColour: 0, roll: 1, streak: rush(true, false), stars: false },
+  { count: 600, speed: 30, length: 1, angleColour: 0, roll: 1, streak: rush(true, false), stars: false, feedback: 'spiral' },
   // Comet Rain: falling diagonally across the view
   {
-    count: 260, speed: 10, length: 1, angleColour: 0, roll: 0.1, stars: true,
+    count: 260, speed: 10, length: 1, angleColour: 0, roll: 0.1, stars: true, feedback: 'smoke',
     streak: (_ctx, seedA, seedB, seedC, travel, length, _energy, out) => {
       const fall = ((seedB * 40 + travel * (0.5 + seedA)) % 40) - 20;
       out.x0 = (seedA - 0.5) * 40 - fall * 0.35; out.y0 = -fall; out.z0 = -10 - seedC * 30;

@@ -1,6 +1,7 @@
 import * as THREE from 'three';
-import { EffectComposer } from 'three/examples/jsm/postprocessing/EffectComposer.js';
-import { RenderPass } from 'three/examples/jsm/postprocessing/RenderPass.js';
+import { FullScreenQuad } from 'three/examples/jsm/postprocessing/Pass.js';
+import type { FeedbackFrame } from '../../core/feedback';
+import { FeedbackPass } from './feedback';
 import { FinalPass } from './finalpass';
 import { LightBloomPass } from './lightbloom';
 import { ScaledBloomPass } from './scaledbloom';
@@ -11,6 +12,8 @@ export interface PostLook {
   bloom: number;
   /** onset pulse: lifts the glow on a beat */
   onsetPulse: number;
+  /** loudness of the music after Energy (0 = silence) */
+  level: number;
   vignette: number;
   /** brightness flash 0..1 (already through the flash limiter) */
   flash: number;
@@ -19,38 +22,44 @@ export interface PostLook {
   warpTime: number;
   mirror: boolean;
   aspect: number;
+  feedback: FeedbackFrame;
 }
 
 /**
- * The post-processing chain: scene → bloom → final pass. Two blooms: UnrealBloomPass (half
- * resolution) when the machine has headroom, the light bloom (quarter resolution, added in
- * the final pass) otherwise.
+ * The post-processing chain: scene → feedback → bloom → final pass (warp, mirror, vignette,
+ * flash) to the screen. Two blooms: UnrealBloomPass (half resolution) when the machine has
+ * headroom, the light bloom (quarter resolution, added in the final pass) otherwise. Flashes
+ * come after the feedback, so a flash never lingers in the trails.
  */
 export class PostChain {
-  private readonly composer: EffectComposer;
-  private readonly scenePass = new RenderPass(new THREE.Scene(), new THREE.PerspectiveCamera());
+  private readonly sceneTarget = new THREE.WebGLRenderTarget(2, 2, { type: THREE.UnsignedByteType, depthBuffer: true });
+  private readonly feedback = new FeedbackPass();
   private readonly fullBloom = new ScaledBloomPass();
   private readonly lightBloom = new LightBloomPass();
   private readonly final = new FinalPass();
+  private readonly copy = new FullScreenQuad(new THREE.MeshBasicMaterial({ depthTest: false, depthWrite: false }));
   private fullBloomAllowed = true;
+  private feedbackFrame: FeedbackFrame | null = null;
 
-  constructor(renderer: THREE.WebGLRenderer) {
-    const target = new THREE.WebGLRenderTarget(2, 2, { type: THREE.UnsignedByteType, depthBuffer: true });
-    this.composer = new EffectComposer(renderer, target);
-    this.composer.addPass(this.scenePass);
-    this.composer.addPass(this.fullBloom);
-    this.composer.addPass(this.lightBloom);
-    this.composer.addPass(this.final);
+  constructor(private readonly renderer: THREE.WebGLRenderer) {
+    this.final.renderToScreen = true;
   }
 
   setSize(width: number, height: number): void {
-    this.composer.setPixelRatio(1);
-    this.composer.setSize(width, height);
+    this.sceneTarget.setSize(width, height);
+    this.feedback.setSize(width, height);
+    this.fullBloom.setSize(width, height);
+    this.lightBloom.setSize(width, height);
   }
 
   /** The full bloom only when the adaptive quality allows it. */
   allowFullBloom(on: boolean): void {
     this.fullBloomAllowed = on;
+  }
+
+  /** Forget the feedback trails (a new scene starts from itself). */
+  clearFeedback(): void {
+    this.feedback.clear();
   }
 
   setLook(look: PostLook): void {
@@ -62,21 +71,43 @@ export class PostChain {
     this.final.setBloom(this.lightBloom.texture, this.lightBloom.enabled ? look.bloom * 2.2 * (1 + look.onsetPulse * 0.15) : 0);
     this.final.setVignette(look.vignette);
     this.final.setFlash(look.flash);
+    this.final.setOnsetLift(look.onsetPulse * 0.9);
+    this.final.setGain(0.65 + 0.35 * Math.min(1, look.level * 3));
     this.final.setWarp(look.warp, look.warpTime);
     this.final.setMirror(look.mirror);
     this.final.setAspect(look.aspect);
+    this.feedbackFrame = look.feedback;
   }
 
   render(scene: THREE.Scene, camera: THREE.Camera, dt: number): void {
-    this.scenePass.scene = scene;
-    this.scenePass.camera = camera;
-    this.composer.render(dt);
+    const renderer = this.renderer;
+    renderer.setRenderTarget(this.sceneTarget);
+    renderer.render(scene, camera);
+    let image = this.sceneTarget;
+    const frame = this.feedbackFrame;
+    if (frame && frame.keep > 0) image = this.feedback.render(renderer, this.sceneTarget.texture, frame);
+    else this.feedback.clear();
+    if (this.fullBloom.enabled) {
+      // the full bloom adds its glow into the picture it reads: never into the feedback history
+      if (image !== this.sceneTarget) {
+        (this.copy.material as THREE.MeshBasicMaterial).map = image.texture;
+        renderer.setRenderTarget(this.sceneTarget);
+        this.copy.render(renderer);
+        image = this.sceneTarget;
+      }
+      this.fullBloom.render(renderer, this.sceneTarget, image, dt, false);
+    }
+    if (this.lightBloom.enabled) this.lightBloom.render(renderer, this.sceneTarget, image);
+    this.final.render(renderer, this.sceneTarget, image);
   }
 
   dispose(): void {
-    this.composer.dispose();
+    this.sceneTarget.dispose();
+    this.feedback.dispose();
     this.fullBloom.dispose();
     this.lightBloom.dispose();
     this.final.dispose();
+    this.copy.material.dispose();
+    this.copy.dispose();
   }
 }

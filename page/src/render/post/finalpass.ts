@@ -13,6 +13,8 @@ export class FinalPass extends Pass {
     uBloom: { value: 0 },
     uVignette: { value: 0.65 },
     uFlash: { value: 0 },
+    uLift: { value: 0 },
+    uGain: { value: 1 },
     uDisp: { value: 0 },
     uTime: { value: 0 },
     uMirror: { value: 0 },
@@ -45,7 +47,7 @@ export class FinalPass extends Pass {
         }`,
       fragmentShader: /* glsl */ `
         uniform sampler2D tDiffuse, tBloom;
-        uniform float uBloom, uFlash, uMirror, uTime;
+        uniform float uBloom, uFlash, uMirror, uTime, uLift, uGain;
         varying vec2 vUv;
         varying float vShade;
         void main() {
@@ -61,7 +63,9 @@ export class FinalPass extends Pass {
           #ifdef BLOOM
           col += texture2D(tBloom, uv).rgb * uBloom;
           #endif
-          col *= vShade;
+          col *= vShade * uGain;
+          // the kick brightens what is there; capped well below what would count as a flash
+          col += min(col * uLift, vec3(0.08));
           col += uFlash * (0.25 + col * 0.8);
           gl_FragColor = vec4(col, 1.0);
         }`,
@@ -83,6 +87,16 @@ export class FinalPass extends Pass {
 
   setFlash(amount: number): void {
     this.uniforms.uFlash.value = amount;
+  }
+
+  /** Overall brightness: the picture is calmer and dimmer in silence. */
+  setGain(gain: number): void {
+    this.uniforms.uGain.value = gain;
+  }
+
+  /** Brightness lift on a kick (fraction of the picture's own brightness). */
+  setOnsetLift(amount: number): void {
+    this.uniforms.uLift.value = amount;
   }
 
   /** Liquid screen warp: `amount` 0..1, `time` the warp's own running time. */
