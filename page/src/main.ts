@@ -2,7 +2,7 @@ import './style.css';
 import { Bridge, type Frame } from './core/contract';
 import { ParamStore } from './core/params';
 import { BeatDetector, FrameInterpolator, bandEnergies, DEFAULT_SAMPLE_RATE } from './core/audio';
-import { Director } from './core/director';
+import { Director, type Drive } from './core/director';
 import { PageClock } from './core/pageclock';
 import { AdaptiveQuality, initialScale } from './core/quality';
 import { stepMode } from './core/modes';
@@ -55,21 +55,23 @@ function onFrame(frame: Frame, nowMs: number): void {
 }
 
 /**
- * One display frame at page time `nowMs`, advancing `dt` seconds. `frame` is the input frame
- * that arrived for it (the bridge's or the analyser's when omitted).
+ * One display frame at the clock's page time, advancing `dt` seconds. `frame` is the input
+ * frame that arrived for it (the bridge's or the analyser's when omitted). Returns what drove
+ * the frame, or null without a renderer.
  */
-function step(dt: number, frame: Frame | null | undefined = undefined): void {
+function step(dt: number, frame: Frame | null | undefined = undefined): Drive | null {
   const { clock, interpolator, director, engine } = parts;
   const nowMs = clock.nowMs;
   const input = frame !== undefined ? frame : standalone ? standalone.poll(nowMs) : bridge.pollFrame();
   if (input) onFrame(input, nowMs);
-  if (!engine) return;
+  if (!engine) return null;
   const held = clock.mode === 'held';
   if (!held && nowMs - parts.lastFrameAtMs > FRAME_TIMEOUT_MS) interpolator.decay(Math.pow(0.1, dt));
   const spectrum = interpolator.sample(held ? Number.MAX_SAFE_INTEGER : nowMs);
   const drive = director.step(dt, nowMs, bandEnergies(spectrum, standalone?.sampleRate ?? DEFAULT_SAMPLE_RATE, 1));
   overlay?.showMode(drive.mode);
   engine.render(drive, spectrum, (window.innerWidth || 1) / (window.innerHeight || 1));
+  return drive;
 }
 
 function loop(wallMs: number): void {

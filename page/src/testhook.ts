@@ -4,7 +4,7 @@
 import type { Frame } from './core/contract';
 import type { ParamStore } from './core/params';
 import { BeatDetector, FrameInterpolator } from './core/audio';
-import type { Director } from './core/director';
+import type { Director, Drive } from './core/director';
 import type { PageClock } from './core/pageclock';
 import type { AdaptiveQuality } from './core/quality';
 import { modeInfo } from './core/modes';
@@ -31,7 +31,7 @@ export interface PageParts {
   lastFrameAtMs: number;
   seed: number;
   /** one display frame advancing `dt` seconds at the clock's page time */
-  step(dt: number, frame?: Frame | null): void;
+  step(dt: number, frame?: Frame | null): Drive | null;
 }
 
 export function installTestHook(globals: Record<string, unknown>, page: PageParts): void {
@@ -98,10 +98,14 @@ export function installTestHook(globals: Record<string, unknown>, page: PagePart
       page.lastFrameAtMs = -1e9;
       page.engine?.resetScenes();
     },
-    /** One fixed step; `frame` (the plug-in's frame format) arrives with it when given. */
+    /**
+     * One fixed step; `frame` (the plug-in's frame format) arrives with it when given. Returns
+     * the scene drawn, the blend under way and the position on the beat grid.
+     */
     stepFixed(frame: unknown = null) {
       const dt = page.clock.fixedStep();
-      page.step(dt, frame === null ? null : readFrame(frame));
+      const drive = page.step(dt, frame === null ? null : readFrame(frame));
+      return drive && { sceneMode: drive.sceneMode, blend: drive.blend, beatPosition: drive.beatPosition };
     },
     snapshot(w = 32, h = 18): number[] {
       heldStep(0);

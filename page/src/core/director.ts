@@ -9,6 +9,16 @@ import { FlashLimiter } from './flash';
 import { AutoPilot, AUTO_PARAMS, approach } from './autopilot';
 import { MODE_COUNT, modeInfo } from './modes';
 import { mulberry32 } from './rng';
+import { chooseStyle, planTransition, transitionProgress, type TransitionPlan, type TransitionStyle } from './transition';
+
+/** A blend from what was on screen to the scene being drawn. */
+export interface Blend {
+  style: TransitionStyle;
+  /** 0..1, eased */
+  progress: number;
+  /** changes with every new blend: the renderer keeps what is on screen as its start */
+  id: number;
+}
 
 /** What the scenes are driven by in one display frame (besides the spectrum itself). */
 export interface Drive {
@@ -39,7 +49,11 @@ export interface Drive {
   colourShift: number;
   /** brightness flash 0..1, already through the flash limiter */
   flash: number;
+  /** the chosen mode (host, overlay, keys, Auto-Pilot, Blitz) */
   mode: number;
+  /** the mode whose scene is drawn: until a blend starts on the beat grid, still the old one */
+  sceneMode: number;
+  blend: Blend | null;
   paletteIndex: number;
   magic: boolean;
   params: ParamValues;
@@ -79,6 +93,9 @@ export class Director {
   private wholeBeats = 0;
   private lastBlitzCutMs = -1e12;
   private level = 0;
+  private shownMode: number | null = null;
+  private plan: TransitionPlan | null = null;
+  private blendId = 0;
 
   constructor(private readonly store: ParamStore, seed: number) {
     this.random = mulberry32(seed);
@@ -151,6 +168,8 @@ export class Director {
     const crossed = this.clock.advance(dt, this.hostBpm, this.hostPlaying);
     for (let i = 0; i < crossed; i++) this.wholeBeat(nowMs);
     const phase = this.clock.phase;
+    const mode = this.mode;
+    const { sceneMode, blend } = this.transition(mode, nowMs);
     return {
       time: this.time,
       dt,
@@ -167,7 +186,9 @@ export class Director {
       zoomPunch: this.zoomPunch,
       colourShift: this.colourShift,
       flash: this.holdEnvelopes ? 0 : this.flashes.envelope(nowMs),
-      mode: this.mode,
+      mode,
+      sceneMode,
+      blend,
       paletteIndex: this.paletteIndex,
       magic: this.store.get('magic') > 0,
       params: eff,
@@ -200,7 +221,43 @@ export class Director {
     this.level = 0;
     this.hostBpm = 0;
     this.hostPlaying = false;
+    this.shownMode = null;
+    this.plan = null;
+    this.blendId = 0;
     this.resetMotion(time);
+  }
+
+  /**
+   * Follows the chosen mode with blends on the beat grid. Held envelopes (stills) cut at once.
+   * A change during a blend starts a new one at once, from the picture on screen.
+   */
+  private transition(mode: number, nowMs: number): { sceneMode: number; blend: Blend | null } {
+    if (this.shownMode === null || this.holdEnvelopes) {
+      this.shownMode = mode;
+      this.plan = null;
+    }
+    const target = this.plan ? this.plan.to : this.shownMode;
+    if (mode !== target) {
+      const started = this.plan !== null && nowMs >= this.plan.startMs;
+      const from = this.plan && started ? this.plan.to : this.shownMode;
+      if (this.plan && started) this.shownMode = this.plan.to;
+      this.plan = from === mode ? null : planTransition(from, mode, chooseStyle(from, mode, this.random), {
+        nowMs, beatPosition: this.clock.beats, hostBpm: this.hostBpm, hostPlaying: this.hostPlaying,
+      });
+      // mid-blend there is no old scene left to wait with: the new blend starts right away
+      if (this.plan && started) this.plan.startMs = nowMs;
+      if (this.plan) this.blendId++;
+    }
+    const plan = this.plan;
+    if (!plan) return { sceneMode: this.shownMode, blend: null };
+    if (nowMs < plan.startMs) return { sceneMode: plan.from, blend: null };
+    const progress = transitionProgress(plan, nowMs);
+    if (progress >= 1) {
+      this.shownMode = plan.to;
+      this.plan = null;
+      return { sceneMode: plan.to, blend: null };
+    }
+    return { sceneMode: plan.to, blend: { style: plan.style, progress, id: this.blendId } };
   }
 
   private wholeBeat(nowMs: number): void {

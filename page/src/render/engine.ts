@@ -86,7 +86,7 @@ export class Engine {
     this.palette.shift = drive.colourShift;
     const ctx: FrameCtx = { ...drive, spectrum, spectrumTexture: this.spectrumTexture, palette: this.palette, aspect };
 
-    const scene = this.sceneFor(drive.mode);
+    const scene = this.sceneFor(drive.sceneMode);
     scene.camera.aspect = aspect;
     scene.camera.updateProjectionMatrix();
     scene.scene.background = this.palette.background;
@@ -104,6 +104,7 @@ export class Engine {
       mirror: drive.magic,
       aspect,
       feedback: feedbackFrame(performanceStyle(scene.feedback, drive.magic, params.blitz > 0), drive),
+      blend: drive.blend,
     });
     if (scene.prerender) {
       const { width, height } = this.renderSize;

@@ -1,6 +1,8 @@
 import * as THREE from 'three';
 import { FullScreenQuad } from 'three/examples/jsm/postprocessing/Pass.js';
 import type { FeedbackFrame } from '../../core/feedback';
+import type { Blend } from '../../core/director';
+import { TransitionPass } from './transition';
 import { FeedbackPass } from './feedback';
 import { FinalPass } from './finalpass';
 import { LightBloomPass } from './lightbloom';
@@ -23,10 +25,12 @@ export interface PostLook {
   mirror: boolean;
   aspect: number;
   feedback: FeedbackFrame;
+  /** a mode change under way */
+  blend: Blend | null;
 }
 
 /**
- * The post-processing chain: scene → feedback → bloom → final pass (warp, mirror, vignette,
+ * The post-processing chain: scene → feedback → transition blend → bloom → final pass (warp, mirror, vignette,
  * flash) to the screen. Two blooms: UnrealBloomPass (half resolution) when the machine has
  * headroom, the light bloom (quarter resolution, added in the final pass) otherwise. Flashes
  * come after the feedback, so a flash never lingers in the trails.
@@ -37,6 +41,13 @@ export class PostChain {
   private readonly fullBloom = new ScaledBloomPass();
   private readonly lightBloom = new LightBloomPass();
   private readonly final = new FinalPass();
+  private readonly transition = new TransitionPass();
+  /** the picture the final pass read last frame: what is on screen */
+  private shown: THREE.WebGLRenderTarget | null = null;
+  private blendSeen = -1;
+  /** the blend under way starts from a captured picture (not so right after a resize) */
+  private blendCaptured = false;
+  private blend: Blend | null = null;
   private readonly copy = new FullScreenQuad(new THREE.MeshBasicMaterial({ depthTest: false, depthWrite: false }));
   private fullBloomAllowed = true;
   private feedbackFrame: FeedbackFrame | null = null;
@@ -48,6 +59,8 @@ export class PostChain {
   setSize(width: number, height: number): void {
     this.sceneTarget.setSize(width, height);
     this.feedback.setSize(width, height);
+    this.transition.setSize(width, height);
+    this.shown = null;
     this.fullBloom.setSize(width, height);
     this.lightBloom.setSize(width, height);
   }
@@ -77,16 +90,26 @@ export class PostChain {
     this.final.setMirror(look.mirror);
     this.final.setAspect(look.aspect);
     this.feedbackFrame = look.feedback;
+    this.blend = look.blend;
   }
 
   render(scene: THREE.Scene, camera: THREE.Camera, dt: number): void {
     const renderer = this.renderer;
+    const blend = this.blend;
+    if (blend && blend.id !== this.blendSeen) {
+      // before anything is drawn over it: last frame's picture starts the blend (right after a
+      // resize there is none, and the new scene simply shows)
+      this.blendSeen = blend.id;
+      this.blendCaptured = this.shown !== null;
+      if (this.shown) this.transition.capture(renderer, this.shown.texture);
+    }
     renderer.setRenderTarget(this.sceneTarget);
     renderer.render(scene, camera);
     let image = this.sceneTarget;
     const frame = this.feedbackFrame;
     if (frame && frame.keep > 0) image = this.feedback.render(renderer, this.sceneTarget.texture, frame);
     else this.feedback.clear();
+    if (blend && this.blendCaptured) image = this.transition.render(renderer, image.texture, blend.style, blend.progress);
     if (this.fullBloom.enabled) {
       // the full bloom adds its glow into the picture it reads: never into the feedback history
       if (image !== this.sceneTarget) {
@@ -99,6 +122,7 @@ export class PostChain {
     }
     if (this.lightBloom.enabled) this.lightBloom.render(renderer, this.sceneTarget, image);
     this.final.render(renderer, this.sceneTarget, image);
+    this.shown = image;
   }
 
   dispose(): void {
@@ -107,6 +131,7 @@ export class PostChain {
     this.fullBloom.dispose();
     this.lightBloom.dispose();
     this.final.dispose();
+    this.transition.dispose();
     this.copy.material.dispose();
     this.copy.dispose();
   }
