@@ -3,7 +3,10 @@
 // butterchurn rendering MilkDrop presets in the same run.
 //
 //   npm run bench                     48 modes × 2 s at 1280x720, 12 modes × 1 s at 1920x1080
-//   BENCH_SECONDS=1 BENCH_MODES=0,8,16 npm run bench
+//   BENCH_SECONDS=1 BENCH_MODES=0,8,16 BENCH_MODES_1080= npm run bench
+//   BENCH_BASELINE=/path/to/old/page npm run bench
+//                                     also runs the 1280x720 modes on an older build (a folder
+//                                     holding its dist/) in the same browser, for the ratio
 import { readFileSync, readdirSync, mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import path from 'node:path';
 import { startServer, launch, pageDir } from '../e2e/harness.mjs';
@@ -11,8 +14,11 @@ import { startServer, launch, pageDir } from '../e2e/harness.mjs';
 const SECONDS = Number(process.env.BENCH_SECONDS || 2);
 const SECONDS_1080 = Number(process.env.BENCH_SECONDS_1080 || 1);
 const MODES = process.env.BENCH_MODES ? process.env.BENCH_MODES.split(',').map(Number) : [...Array(48).keys()];
-const MODES_1080 = process.env.BENCH_MODES_1080 ? process.env.BENCH_MODES_1080.split(',').map(Number) : [...Array(12).keys()].map((f) => f * 4 + (f % 4));
+const modeList = (text) => (text ? text.split(',').map(Number) : []);
+// an empty BENCH_MODES_1080 skips the 1920x1080 part
+const MODES_1080 = process.env.BENCH_MODES_1080 !== undefined ? modeList(process.env.BENCH_MODES_1080) : [...Array(12).keys()].map((f) => f * 4 + (f % 4));
 const BC_PRESETS = Number(process.env.BENCH_BC_PRESETS || 4);
+const BASELINE = process.env.BENCH_BASELINE || '';
 const WARMUP_MS = 600;
 const CLK_TCK = 100;
 
@@ -58,7 +64,8 @@ async function window_(browser, pid, page, getTimes, reset, seconds) {
   return { fps: total > 0 ? times.length / total : 0, median: q(times, 0.5), p95: q(times, 0.95), cpu, frames: times.length };
 }
 
-async function benchVexilune(browser, pid, url, size, modes, seconds) {
+/** The built page in a new tab, fed like the plug-in feeds it, controls hidden. */
+async function openVexilune(browser, url, size) {
   const page = await browser.newPage({ viewport: size });
   await page.addInitScript(() => {
     window.__VEXILUNE_PLATFORM = 'vst';
@@ -79,21 +86,65 @@ async function benchVexilune(browser, pid, url, size, modes, seconds) {
   await page.waitForFunction(() => window.__vexiluneTest && window.__vexiluneTest.info().webgl, null, { timeout: 20000 });
   await page.mouse.move(5, 5);
   await page.evaluate(() => document.body.classList.add('idle')); // controls hidden, as when playing
+  const cdp = await page.context().newCDPSession(page);
+  /** A frozen tab draws nothing, so two builds can take turns in one browser. */
+  page.setFrozen = (frozen) => cdp.send('Page.setWebLifecycleState', { state: frozen ? 'frozen' : 'active' });
+  return page;
+}
+
+async function measureMode(browser, pid, page, m, seconds) {
+  await page.evaluate((m) => window.__vexiluneVSTParam('mode', m), m);
+  await page.waitForTimeout(WARMUP_MS);
+  const r = await window_(browser, pid, page,
+    () => page.evaluate(() => window.__vexiluneTest.frameTimes()),
+    () => page.evaluate(() => window.__vexiluneTest.resetFrameTimes()), seconds);
+  const info = await page.evaluate(() => window.__vexiluneTest.info());
+  const row = { mode: m, name: info.name, ...r, render: `${info.render.width}x${info.render.height}`, scale: info.scale };
+  console.log(`  ${String(m).padStart(2)} ${info.name.padEnd(18)} ${row.fps.toFixed(1).padStart(5)} fps  median ${row.median.toFixed(1).padStart(6)} ms  p95 ${row.p95.toFixed(1).padStart(6)} ms  render ${row.render.padEnd(9)}  cpu ${row.cpu.toFixed(0).padStart(3)}%`);
+  return row;
+}
+
+/**
+ * Two modes of different families in turn, a change every beat at 120 bpm: a blend (one beat
+ * long) is under way nearly all the time. After the first round the scenes' shader programs are
+ * cached, as in a set that comes back to its modes.
+ */
+async function measureTransitions(browser, pid, page, modes, seconds) {
+  const pair = [modes[0], modes[Math.floor(modes.length / 2)]];
+  await page.evaluate((pair) => { let k = 0; window.__changes = setInterval(() => window.__vexiluneVSTParam('mode', pair[k++ % 2]), 500); }, pair);
+  await page.waitForTimeout(1200);
+  const r = await window_(browser, pid, page,
+    () => page.evaluate(() => { clearInterval(window.__changes); return window.__vexiluneTest.frameTimes(); }),
+    () => page.evaluate(() => window.__vexiluneTest.resetFrameTimes()), seconds * 2);
+  console.log(`  during transitions (modes ${pair.join(' ↔ ')}, a change every 500 ms): ${r.fps.toFixed(1)} fps  median ${r.median.toFixed(1)} ms  p95 ${r.p95.toFixed(1)} ms`);
+  return { pair, ...r };
+}
+
+/**
+ * This build, mode by mode; with an older build, both take turns on each mode (the other tab
+ * frozen), so a load that changes during the run weighs on both alike.
+ */
+async function benchVexilune(browser, pid, url, size, modes, seconds, olderUrl = null) {
+  const page = await openVexilune(browser, url, size);
+  const older = olderUrl ? await openVexilune(browser, olderUrl, size) : null;
+  await older?.setFrozen(true);
   await page.waitForTimeout(1500);
   const rows = [];
+  const oldRows = [];
   for (const m of modes) {
-    await page.evaluate((m) => window.__vexiluneVSTParam('mode', m), m);
-    await page.waitForTimeout(WARMUP_MS);
-    const r = await window_(browser, pid, page,
-      () => page.evaluate(() => window.__vexiluneTest.frameTimes()),
-      () => page.evaluate(() => window.__vexiluneTest.resetFrameTimes()), seconds);
-    const info = await page.evaluate(() => window.__vexiluneTest.info());
-    rows.push({ mode: m, name: info.name, ...r, render: `${info.render.width}x${info.render.height}`, scale: info.scale });
-    const row = rows[rows.length - 1];
-    console.log(`  ${String(m).padStart(2)} ${info.name.padEnd(18)} ${row.fps.toFixed(1).padStart(5)} fps  median ${row.median.toFixed(1).padStart(6)} ms  p95 ${row.p95.toFixed(1).padStart(6)} ms  render ${row.render.padEnd(9)}  cpu ${row.cpu.toFixed(0).padStart(3)}%`);
+    rows.push(await measureMode(browser, pid, page, m, seconds));
+    if (!older) continue;
+    await page.setFrozen(true);
+    await older.setFrozen(false);
+    process.stdout.write('  older build:');
+    oldRows.push(await measureMode(browser, pid, older, m, seconds));
+    await older.setFrozen(true);
+    await page.setFrozen(false);
   }
+  const transitions = await measureTransitions(browser, pid, page, modes, seconds);
   await page.close();
-  return rows;
+  await older?.close();
+  return { rows, oldRows, transitions };
 }
 
 async function benchButterchurn(browser, pid, url, size, count, seconds) {
@@ -154,6 +205,24 @@ function summary(label, rows, bc, base) {
   return s;
 }
 
+/** This build against an older one, mode by mode, from the same run. */
+function compare(rows, oldRows) {
+  const med = q(rows.map((r) => r.median), 0.5);
+  const oldMed = q(oldRows.map((r) => r.median), 0.5);
+  const fps = rows.map((r) => r.fps), oldFps = oldRows.map((r) => r.fps);
+  const s = {
+    medianFrameMs: med, olderMedianFrameMs: oldMed, medianRatio: med / oldMed,
+    meanFrameRatio: (fps.reduce((a, b) => a + 1 / b, 0) / fps.length) / (oldFps.reduce((a, b) => a + 1 / b, 0) / oldFps.length),
+    fpsMin: Math.min(...fps), olderFpsMin: Math.min(...oldFps),
+  };
+  console.log(`\nthis build vs the older one (1280x720, same run):`);
+  console.log('  mode name                this fps  older fps');
+  rows.forEach((r, i) => console.log(`  ${String(r.mode).padStart(2)} ${r.name.padEnd(18)} ${r.fps.toFixed(1).padStart(8)} ${oldRows[i].fps.toFixed(1).padStart(10)}`));
+  console.log(`  median frame ${med.toFixed(1)} ms vs ${oldMed.toFixed(1)} ms: ratio ${s.medianRatio.toFixed(2)} (goal ≤ 1.15)`);
+  console.log(`  mean frame time ratio ${s.meanFrameRatio.toFixed(2)}; slowest mode ${s.fpsMin.toFixed(1)} fps vs ${s.olderFpsMin.toFixed(1)} fps`);
+  return s;
+}
+
 const server = await startServer(pageDir);
 let browser;
 const pid = process.pid;
@@ -169,10 +238,19 @@ try {
     console.log(`\n== baseline ${label} ==`);
     const base = await benchBaseline(browser, pid, size, 2);
     console.log(`== Vexilune ${label} (${modes.length} modes × ${secs} s) ==`);
-    const rows = await benchVexilune(browser, pid, server.url + 'dist/index.html', size, modes, secs);
+    const older = BASELINE && label === '1280x720' ? await startServer(BASELINE) : null;
+    let result;
+    try {
+      result = await benchVexilune(browser, pid, server.url + 'dist/index.html', size, modes, secs, older ? older.url + 'dist/index.html' : null);
+    } finally {
+      await older?.stop();
+    }
+    const { rows, oldRows, transitions } = result;
     console.log(`== butterchurn ${label} ==`);
     const bc = await benchButterchurn(browser, pid, server.url + 'bench/butterchurn.html', size, label === '1280x720' ? BC_PRESETS : Math.max(1, BC_PRESETS >> 1), 2);
-    out[label] = { baseline: base, rows, butterchurn: bc, summary: summary(label, rows, bc, base) };
+    out[label] = { baseline: base, rows, transitions, butterchurn: bc, summary: summary(label, rows, bc, base) };
+    console.log(`  during transitions: ${transitions.fps.toFixed(1)} fps, median frame ${transitions.median.toFixed(1)} ms (${(transitions.median / out[label].summary.medianFrameMs).toFixed(2)}× the median mode)`);
+    if (oldRows.length) out[label].older = { rows: oldRows, ...compare(rows, oldRows) };
   }
   mkdirSync(path.join(pageDir, 'bench', 'results'), { recursive: true });
   const file = path.join(pageDir, 'bench', 'results', `bench-${new Date().toISOString().replace(/[:.]/g, '-')}.json`);

@@ -465,3 +465,85 @@ describe('robustness', () => {
     await context.close();
   });
 });
+
+describe('deterministic time', () => {
+  test('two renders of the same 2 s of input at a fixed step give identical pictures', async () => {
+    const { page, context, problems } = await open();
+    await page.waitForFunction(() => window.__vexiluneTest.info().webgl);
+    const frames = Array.from({ length: 30 }, (_, i) => ({ fft: syntheticSpectrum(i * 0.4).map((v, k) => (k < 6 && i % 4 ? v * 0.3 : v)), bpm: 900, playing: true }));
+    const runs = await page.evaluate((frames) => {
+      const T = window.__vexiluneTest;
+      T.holdQuality();
+      T.setQuality(0.5, 0.25);
+      window.__vexiluneVSTParam('mode', 33);
+      window.__vexiluneVSTParam('autopilot', 1);
+      const render = () => {
+        T.startFixed(30);
+        const shots = [];
+        const modes = new Set();
+        for (let step = 0; step < 60; step++) {
+          T.stepFixed(step % 2 === 0 ? frames[step / 2] : null);
+          modes.add(T.info().mode);
+          if (step === 29 || step === 59) shots.push(T.readPixels(64, 36));
+        }
+        return { shots, modes: [...modes] };
+      };
+      const first = render();
+      const second = render();
+      window.__vexiluneVSTParam('autopilot', 0);
+      T.unfreeze();
+      return [first, second];
+    }, frames);
+    const [first, second] = runs;
+    assert.ok(first.modes.length >= 2, `Auto-Pilot changed the mode within the 2 s: ${first.modes}`);
+    assert.deepEqual(second.modes, first.modes);
+    assert.ok(distance(first.shots[0], first.shots[1]).rel > 0.1, 'the picture moves');
+    const differing = first.shots[1].filter((v, i) => v !== second.shots[1][i]).length;
+    assert.equal(differing, 0, `pixels that differ between the two renders: ${differing}`);
+    assert.deepEqual(first.shots[0], second.shots[0]);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+});
+
+describe('transitions', () => {
+  test('a mode change while the host plays blends on the beat, over one beat, without a dark frame', async () => {
+    const { page, context, problems } = await open();
+    await page.waitForFunction(() => window.__vexiluneTest.info().webgl);
+    const frames = Array.from({ length: 40 }, (_, i) => ({ fft: syntheticSpectrum(i * 0.4), bpm: 120, playing: true }));
+    const steps = await page.evaluate((frames) => {
+      const T = window.__vexiluneTest;
+      T.holdQuality();
+      T.setQuality(0.5, 0.25);
+      window.__vexiluneVSTParam('mode', 4);
+      T.startFixed(60);
+      const lum = (px) => { let s = 0; for (let i = 0; i < px.length; i += 4) s += 0.299 * px[i] + 0.587 * px[i + 1] + 0.114 * px[i + 2]; return s / (px.length / 4); };
+      const out = [];
+      for (let step = 0; step < 150; step++) {
+        if (step === 70) window.__vexiluneVSTParam('mode', 26); // mid-beat: 1.17 s = 2.33 beats
+        const f = T.stepFixed(step % 4 === 0 ? frames[step / 4] : null);
+        const px = T.readPixels(64, 36);
+        out.push({ ...f, lum: lum(px), px });
+      }
+      T.unfreeze();
+      return out;
+    }, frames);
+    const changeAt = 70;
+    const shown = steps.findIndex((s, i) => i >= changeAt && s.sceneMode === 26);
+    const blending = steps.filter((s) => s.blend);
+    console.log(`# change asked at beat ${steps[changeAt].beatPosition.toFixed(2)}, new scene from beat ${steps[shown].beatPosition.toFixed(2)}, blend ${blending.length} frames (${blending[0]?.blend.style})`);
+    assert.ok(steps.slice(changeAt, shown).every((s) => s.sceneMode === 4), 'the old scene stays until the beat');
+    const phase = steps[shown].beatPosition % 1;
+    assert.ok(Math.min(phase, 1 - phase) < 0.05, `starts on the beat grid (phase ${phase})`);
+    assert.ok(blending.length >= 28 && blending.length <= 31, `lasts one beat: ${blending.length} frames at 60 fps`);
+    const before = steps[changeAt - 1], after = steps[steps.length - 1];
+    const darkest = Math.min(...steps.slice(changeAt).map((s) => s.lum));
+    assert.ok(darkest > 0.5 * Math.min(before.lum, after.lum), `no dark frame: darkest ${darkest.toFixed(1)}, old ${before.lum.toFixed(1)}, new ${after.lum.toFixed(1)}`);
+    const middle = blending[Math.floor(blending.length / 2)];
+    const lastOld = steps[shown - 1];
+    const firstAfter = steps.find((s, i) => i > shown && !s.blend);
+    assert.ok(distance(middle.px, lastOld.px).rel > 0.1 && distance(middle.px, firstAfter.px).rel > 0.1, 'mid-blend is neither the old nor the new picture: not a cut');
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+});

@@ -3,10 +3,10 @@
 export interface FamilyInfo {
   id: string;
   name: string;
-  variants: [string, string, string, string];
+  variants: readonly [string, string, string, string];
 }
 
-export const FAMILIES: readonly FamilyInfo[] = [
+export const FAMILIES = [
   { id: 'swarm', name: 'Swarm Web', variants: ['Neural Web', 'Firefly Cloud', 'Orbital Shells', 'Helix Swarm'] },
   { id: 'rings', name: 'Spectrum Rings', variants: ['Halo Ring', 'Sunburst', 'Spiral Galaxy', 'Concentric Pulse'] },
   { id: 'bars', name: 'Spectrum Bars', variants: ['Skyline', 'Mirror Bars', 'Bar Grid', 'Arc Bars'] },
@@ -19,7 +19,9 @@ export const FAMILIES: readonly FamilyInfo[] = [
   { id: 'sphere', name: 'Displaced Spheres', variants: ['Pulse Orb', 'Spike Ball', 'Twin Moons', 'Wire Planet'] },
   { id: 'lattice', name: 'Lattices', variants: ['Cube Lattice', 'Nested Frames', 'Floating Shards', 'Ring Stack'] },
   { id: 'orbits', name: 'Orbitals', variants: ['Atom', 'Planetary', 'Gyroscope', 'Harmonograph'] },
-];
+] as const satisfies readonly FamilyInfo[];
+
+export type FamilyId = (typeof FAMILIES)[number]['id'];
 
 export const MODE_COUNT = FAMILIES.length * 4;
 
@@ -27,7 +29,7 @@ export interface ModeInfo {
   index: number;
   family: number;
   variant: number;
-  familyId: string;
+  familyId: FamilyId;
   familyName: string;
   name: string;
 }

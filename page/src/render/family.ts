@@ -1,32 +1,81 @@
 import * as THREE from 'three';
 import type { FrameCtx } from './context';
+import type { FeedbackStyleName } from '../core/feedback';
 
-export abstract class Family {
+/** What every variant table row holds besides its own data. */
+export interface VariantSpec {
+  /** the shared star field shows in this variant */
+  stars: boolean;
+  /** how the previous frames stay under the new one */
+  feedback: FeedbackStyleName;
+}
+
+/** A front camera that sways sideways with the orbit and moves in and out with Cam Breathe and Depth. */
+export interface FrontCamera {
+  sway: number;
+  height: number;
+  distance: number;
+  lookHeight: number;
+}
+
+/** A camera in front of the origin that drifts on a slow ellipse with the orbit. */
+export interface WanderCamera {
+  sway: number;
+  lift: number;
+  distance: number;
+  /** how far Depth moves the camera in and out (fraction of the distance) */
+  depthSpan: number;
+  /** Depth's factor at Depth 0 */
+  depthBase: number;
+}
+
+/**
+ * A scene family: one scene and camera, drawn in the variant described by a row of the
+ * family's variant table.
+ */
+export abstract class Family<V extends VariantSpec = VariantSpec> {
   readonly scene = new THREE.Scene();
   readonly camera = new THREE.PerspectiveCamera(60, 16 / 9, 0.1, 400);
-  /** When true the engine puts the shared star field into this scene. */
-  wantsStars = true;
 
-  constructor(readonly variant: number) {
+  constructor(protected readonly variant: V) {
     this.scene.add(this.camera);
   }
 
-  abstract update(c: FrameCtx): void;
+  get wantsStars(): boolean {
+    return this.variant.stars;
+  }
+
+  get feedback(): FeedbackStyleName {
+    return this.variant.feedback;
+  }
+
+  abstract update(ctx: FrameCtx): void;
 
   /** Optional off-screen work before the main scene is drawn (width/height: internal size). */
   prerender?(renderer: THREE.WebGLRenderer, width: number, height: number): void;
 
   /** Standard orbiting camera around the origin using Orbit, Cam Breathe and Depth. */
-  protected orbitCamera(c: FrameCtx, dist: number, height: number, look = new THREE.Vector3()): void {
-    const d = dist * (0.75 + c.p.depth * 0.6) * c.breathe * (1 - c.punch * 0.12);
-    const a = c.orbitAngle;
-    this.camera.position.set(Math.sin(a) * d, height * (0.8 + c.p.depth * 0.4), Math.cos(a) * d);
+  protected orbitCamera(ctx: FrameCtx, distance: number, height: number, look = ORIGIN): void {
+    const d = distance * (0.75 + ctx.params.depth * 0.6) * ctx.breathe * (1 - ctx.zoomPunch * 0.12);
+    const angle = ctx.orbitAngle;
+    this.camera.position.set(Math.sin(angle) * d, height * (0.8 + ctx.params.depth * 0.4), Math.cos(angle) * d);
     this.camera.lookAt(look);
+  }
+
+  protected frontCamera(ctx: FrameCtx, view: FrontCamera): void {
+    const d = view.distance * ctx.breathe * (0.8 + ctx.params.depth * 0.4);
+    this.camera.position.set(Math.sin(ctx.orbitAngle) * view.sway, view.height, d);
+    this.camera.lookAt(0, view.lookHeight, 0);
+  }
+
+  protected wanderCamera(ctx: FrameCtx, view: WanderCamera): void {
+    const d = view.distance * ctx.breathe * (view.depthBase + ctx.params.depth * view.depthSpan);
+    this.camera.position.set(Math.sin(ctx.orbitAngle) * view.sway, Math.cos(ctx.orbitAngle * 0.7) * view.lift, d);
+    this.camera.lookAt(0, 0, 0);
   }
 
   dispose(): void {
     this.scene.traverse((o) => {
-      if (o.userData.shared) return;
       const m = o as THREE.Mesh;
       if (m.geometry) m.geometry.dispose();
       const mat = m.material as THREE.Material | THREE.Material[] | undefined;
@@ -34,6 +83,43 @@ export abstract class Family {
       else if (mat) mat.dispose();
     });
   }
+}
+
+const ORIGIN = new THREE.Vector3();
+
+/** Point sizes follow Particle Size. */
+export function pointScale(ctx: FrameCtx): number {
+  return 0.25 + ctx.params.psize * 28;
+}
+
+/** A geometry of `vertices` positions and colours that the scene rewrites every frame. */
+export function dynamicGeometry(vertices: number): { geometry: THREE.BufferGeometry; positions: Float32Array; colors: Float32Array } {
+  const positions = new Float32Array(vertices * 3);
+  const colors = new Float32Array(vertices * 3);
+  const geometry = new THREE.BufferGeometry();
+  geometry.setAttribute('position', new THREE.BufferAttribute(positions, 3));
+  geometry.setAttribute('color', new THREE.BufferAttribute(colors, 3));
+  return { geometry, positions, colors };
+}
+
+/** Marks positions and colours of a dynamic geometry for upload. */
+export function geometryChanged(geometry: THREE.BufferGeometry): void {
+  geometry.attributes.position.needsUpdate = true;
+  if (geometry.attributes.color) geometry.attributes.color.needsUpdate = true;
+}
+
+/** An instanced mesh whose matrices and colours change every frame. */
+export function dynamicInstances(geometry: THREE.BufferGeometry, material: THREE.Material, count: number): THREE.InstancedMesh {
+  const mesh = new THREE.InstancedMesh(geometry, material, count);
+  mesh.instanceMatrix.setUsage(THREE.DynamicDrawUsage);
+  for (let i = 0; i < count; i++) mesh.setColorAt(i, tmpColor.set(1, 1, 1));
+  return mesh;
+}
+
+/** Marks instance matrices and colours for upload. */
+export function instancesChanged(mesh: THREE.InstancedMesh): void {
+  mesh.instanceMatrix.needsUpdate = true;
+  if (mesh.instanceColor) mesh.instanceColor.needsUpdate = true;
 }
 
 let sprite: THREE.Texture | null = null;
@@ -99,4 +185,3 @@ export function lineMaterial(opacity = 1, vertexColors = true): THREE.LineBasicM
 }
 
 export const tmpColor = new THREE.Color();
-export const tmpColor2 = new THREE.Color();

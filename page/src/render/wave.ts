@@ -9,11 +9,11 @@ const amps = new Float32Array(HARM);
  * few bands drives one harmonic. Wave Smooth damps the upper harmonics, Wave Speed scrolls
  * the phase, Wave Scale sets the amplitude. Writes `out.length` samples for x in 0..1.
  */
-export function spectralWave(c: FrameCtx, out: Float32Array, phaseOffset = 0, cycles = 2): Float32Array {
-  const smooth = c.p.wavesmooth;
-  for (let k = 0; k < HARM; k++) amps[k] = (0.15 + specAt(c.spec, k / HARM, 0.1)) * Math.exp(-k * smooth * 0.9) / (1 + k * 0.3);
-  const ph = c.t * (0.3 + c.p.wavespeed * 6) + phaseOffset;
-  const scale = c.p.wavescale * 2.2 * (0.5 + c.level * 1.2);
+export function spectralWave(ctx: FrameCtx, out: Float32Array, phaseOffset = 0, cycles = 2): Float32Array {
+  const smooth = ctx.params.wavesmooth;
+  for (let k = 0; k < HARM; k++) amps[k] = (0.15 + specAt(ctx.spectrum, k / HARM, 0.1)) * Math.exp(-k * smooth * 0.9) / (1 + k * 0.3);
+  const ph = ctx.time * (0.3 + ctx.params.wavespeed * 6) + phaseOffset;
+  const scale = ctx.params.wavescale * 2.2 * (0.5 + ctx.level * 1.2);
   const n = out.length;
   for (let i = 0; i < n; i++) {
     const x = i / (n - 1);

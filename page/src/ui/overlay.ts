@@ -1,6 +1,6 @@
 import { PARAMS, type ParamDef, type ParamStore } from '../core/params';
 import { FAMILIES, MODES, modeInfo } from '../core/modes';
-import { PALETTES } from '../render/palette';
+import { PALETTES } from '../core/palettes';
 
 export interface OverlayActions {
   send(id: string, value: number): void;

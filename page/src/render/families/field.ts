@@ -1,5 +1,5 @@
 import * as THREE from 'three';
-import { Family } from '../family';
+import { Family, type VariantSpec } from '../family';
 import { FullScreenQuad } from 'three/examples/jsm/postprocessing/Pass.js';
 import type { FrameCtx } from '../context';
 
@@ -60,25 +60,37 @@ void main() {
 }
 `;
 
+interface FieldVariant extends VariantSpec {
+  /** which field the shader computes (its VARIANT branch: software renderers run both sides of a real branch) */
+  program: 0 | 1 | 2 | 3;
+}
+
+export const FIELD_VARIANTS: readonly [FieldVariant, FieldVariant, FieldVariant, FieldVariant] = [
+  { program: 0, stars: false, feedback: 'off' }, // Plasma
+  { program: 1, stars: false, feedback: 'off' }, // Interference: moving ring sources
+  { program: 2, stars: false, feedback: 'off' }, // Liquid Marble: domain warp
+  { program: 3, stars: false, feedback: 'smoke' }, // Aurora Bands: curtains
+];
+
 /**
  * Full-screen shader fields. The field is smooth, so it is computed at half the internal
  * resolution per dimension into a target and drawn stretched behind the scene; per-pixel work
  * is a quarter of a full-resolution pass.
  */
-export class FieldFamily extends Family {
+export class FieldFamily extends Family<FieldVariant> {
   private mat: THREE.ShaderMaterial;
   private mesh: THREE.Mesh;
   private rt = new THREE.WebGLRenderTarget(2, 2, { type: THREE.UnsignedByteType, depthBuffer: false });
   private quad: FullScreenQuad;
-  
-  constructor(variant: number) {
+
+  constructor(variant: FieldVariant) {
     super(variant);
     this.mat = new THREE.ShaderMaterial({
       vertexShader: VERT,
       fragmentShader: FRAG,
       depthTest: false,
       depthWrite: false,
-      defines: { VARIANT: variant },
+      defines: { VARIANT: variant.program },
       uniforms: {
         uT: { value: 0 }, uBass: { value: 0 }, uMid: { value: 0 }, uHigh: { value: 0 }, uChaos: { value: 0 },
         uAspect: { value: 1 }, uBeat: { value: 0 },
@@ -94,19 +106,18 @@ export class FieldFamily extends Family {
     this.mesh.frustumCulled = false;
     this.mesh.renderOrder = -1;
     this.scene.add(this.mesh);
-    this.wantsStars = false;
   }
 
-  update(c: FrameCtx): void {
+  update(ctx: FrameCtx): void {
     const u = this.mat.uniforms;
-    u.uT.value = c.t * (0.4 + c.p.energy * 0.8) + c.orbitAngle * 0.5;
-    u.uBass.value = c.bass; u.uMid.value = c.mid; u.uHigh.value = c.high;
-    u.uChaos.value = c.p.chaos + (1 - c.p.depth) * 0.5 + (c.breathe - 1) * 2;
-    u.uAspect.value = c.aspect; u.uBeat.value = c.beat;
-    c.pal.color(0, u.uC0.value as THREE.Color);
-    c.pal.color(0.25, u.uC1.value as THREE.Color);
-    c.pal.color(0.5, u.uC2.value as THREE.Color);
-    c.pal.color(0.75, u.uC3.value as THREE.Color);
+    u.uT.value = ctx.time * (0.4 + ctx.params.energy * 0.8) + ctx.orbitAngle * 0.5;
+    u.uBass.value = ctx.bass; u.uMid.value = ctx.mid; u.uHigh.value = ctx.high;
+    u.uChaos.value = ctx.params.chaos + (1 - ctx.params.depth) * 0.5 + (ctx.breathe - 1) * 2;
+    u.uAspect.value = ctx.aspect; u.uBeat.value = ctx.onsetPulse;
+    ctx.palette.color(0, u.uC0.value as THREE.Color);
+    ctx.palette.color(0.25, u.uC1.value as THREE.Color);
+    ctx.palette.color(0.5, u.uC2.value as THREE.Color);
+    ctx.palette.color(0.75, u.uC3.value as THREE.Color);
     this.camera.position.set(0, 0, 5);
   }
 

@@ -1,71 +1,83 @@
 import * as THREE from 'three';
-import { Family, specAt, tmpColor } from '../family';
+import { Family, dynamicInstances, instancesChanged, specAt, tmpColor, type VariantSpec } from '../family';
 import type { FrameCtx } from '../context';
 import { mulberry32 } from '../../core/rng';
 
+interface KaleidoVariant extends VariantSpec {
+  folds: number;
+  shards: number;
+  shard: () => THREE.BufferGeometry;
+  /** shards turn with their position in the wedge */
+  alignShards: boolean;
+  /** size grows with the shard's index (amount per shard) */
+  growth: number;
+  /** turning direction of the whole figure */
+  turn: number;
+}
+
+export const KALEIDO_VARIANTS: readonly [KaleidoVariant, KaleidoVariant, KaleidoVariant, KaleidoVariant] = [
+  // Six Mirror: triangles
+  { folds: 6, shards: 9, shard: () => new THREE.CircleGeometry(0.6, 3), alignShards: false, growth: 0, turn: 1, stars: true, feedback: 'spiral' },
+  // Eight Petal: ellipses
+  { folds: 8, shards: 6, shard: () => new THREE.CircleGeometry(0.5, 16).scale(2.2, 0.7, 1), alignShards: false, growth: 0, turn: -1, stars: true, feedback: 'trails' },
+  // Crystal Star: 5-fold needles
+  { folds: 5, shards: 7, shard: () => new THREE.CircleGeometry(0.5, 3).scale(3.5, 0.35, 1), alignShards: true, growth: 0, turn: 1, stars: false, feedback: 'spiral' },
+  // Prism Bloom: 3-fold hexagonal rings
+  { folds: 3, shards: 10, shard: () => new THREE.RingGeometry(0.35, 0.6, 6, 1), alignShards: false, growth: 0.1, turn: 1, stars: true, feedback: 'trails' },
+];
+
 const dummy = new THREE.Object3D();
-const mirrorM = new THREE.Matrix4().makeScale(1, -1, 1);
-const rotM = new THREE.Matrix4();
-const tmpM = new THREE.Matrix4();
+const mirror = new THREE.Matrix4().makeScale(1, -1, 1);
+const rotation = new THREE.Matrix4();
+const instance = new THREE.Matrix4();
 
 /** Kaleidoscopes: a wedge of moving shapes repeated by rotation and mirroring. */
-export class KaleidoFamily extends Family {
-  private folds: number;
-  private shards: number;
-  private mesh: THREE.InstancedMesh;
-  private seeds: Float32Array;
+export class KaleidoFamily extends Family<KaleidoVariant> {
+  private readonly mesh: THREE.InstancedMesh;
+  /** four uniform draws per shard: speed, phase, sweep speed, sweep phase */
+  private readonly seeds: Float32Array;
 
-  constructor(variant: number) {
+  constructor(variant: KaleidoVariant, seed: number) {
     super(variant);
-    this.folds = [6, 8, 5, 3][variant];
-    this.shards = [9, 6, 7, 10][variant];
-    let geo: THREE.BufferGeometry;
-    if (variant === 0) geo = new THREE.CircleGeometry(0.6, 3);
-    else if (variant === 1) { geo = new THREE.CircleGeometry(0.5, 16); geo.scale(2.2, 0.7, 1); }
-    else if (variant === 2) { geo = new THREE.CircleGeometry(0.5, 3); geo.scale(3.5, 0.35, 1); }
-    else geo = new THREE.RingGeometry(0.35, 0.6, 6, 1);
-    const mat = new THREE.MeshBasicMaterial({ color: 0xffffff, side: THREE.DoubleSide, transparent: true, opacity: 0.75, blending: THREE.AdditiveBlending, depthWrite: false });
-    this.mesh = new THREE.InstancedMesh(geo, mat, this.folds * 2 * this.shards);
-    for (let i = 0; i < this.mesh.count; i++) this.mesh.setColorAt(i, tmpColor.set(1, 1, 1));
+    const material = new THREE.MeshBasicMaterial({ color: 0xffffff, side: THREE.DoubleSide, transparent: true, opacity: 0.75, blending: THREE.AdditiveBlending, depthWrite: false });
+    this.mesh = dynamicInstances(variant.shard(), material, variant.folds * 2 * variant.shards);
     this.scene.add(this.mesh);
-    const rnd = mulberry32(300 + variant);
-    this.seeds = new Float32Array(this.shards * 4).map(() => rnd());
-    this.wantsStars = variant !== 2;
+    const random = mulberry32(seed);
+    this.seeds = new Float32Array(variant.shards * 4).map(() => random());
   }
 
-  update(c: FrameCtx): void {
-    const v = this.variant;
-    const { folds, shards, seeds } = this;
+  update(ctx: FrameCtx): void {
+    const { folds, shards, alignShards, growth, turn } = this.variant;
+    const seeds = this.seeds;
     const wedge = Math.PI / folds;
-    let idx = 0;
+    let index = 0;
     for (let s = 0; s < shards; s++) {
-      const a = seeds[s * 4], b = seeds[s * 4 + 1], cc = seeds[s * 4 + 2], dd = seeds[s * 4 + 3];
-      const e = specAt(c.spec, s / shards, 0.06);
-      const r = 0.8 + (s / shards) * 5 + Math.sin(c.t * (0.3 + a) + b * 6) * (0.5 + c.p.chaos * 1.5) + e * c.bass;
-      const ang = wedge * (0.15 + 0.7 * (0.5 + 0.5 * Math.sin(c.t * (0.2 + cc * 0.5) + dd * 6)));
-      dummy.position.set(Math.cos(ang) * r, Math.sin(ang) * r, 0);
-      dummy.rotation.set(0, 0, c.t * (a - 0.5) * 2 + b * 6 + (v === 2 ? ang : 0));
-      const sc = (0.6 + e * 1.4 * (0.6 + c.mid) + c.beat * 0.3 + c.tempo * 0.2 * c.p.pulse) * (v === 3 ? 1 + s * 0.1 : 1);
-      dummy.scale.set(sc, sc, 1);
+      const speed = seeds[s * 4], phase = seeds[s * 4 + 1], sweepSpeed = seeds[s * 4 + 2], sweepPhase = seeds[s * 4 + 3];
+      const energy = specAt(ctx.spectrum, s / shards, 0.06);
+      const radius = 0.8 + (s / shards) * 5 + Math.sin(ctx.time * (0.3 + speed) + phase * 6) * (0.5 + ctx.params.chaos * 1.5) + energy * ctx.bass;
+      const angle = wedge * (0.15 + 0.7 * (0.5 + 0.5 * Math.sin(ctx.time * (0.2 + sweepSpeed * 0.5) + sweepPhase * 6)));
+      dummy.position.set(Math.cos(angle) * radius, Math.sin(angle) * radius, 0);
+      dummy.rotation.set(0, 0, ctx.time * (speed - 0.5) * 2 + phase * 6 + (alignShards ? angle : 0));
+      const size = (0.6 + energy * 1.4 * (0.6 + ctx.mid) + ctx.onsetPulse * 0.3 + ctx.gridPulse * 0.2 * ctx.params.pulse) * (1 + s * growth);
+      dummy.scale.set(size, size, 1);
       dummy.updateMatrix();
-      c.pal.color(s / shards + e * 0.2, tmpColor).multiplyScalar(0.5 + e);
+      ctx.palette.color(s / shards + energy * 0.2, tmpColor).multiplyScalar(0.5 + energy);
       for (let f = 0; f < folds; f++) {
-        rotM.makeRotationZ(f * 2 * wedge + c.t * 0.05 * (v === 1 ? -1 : 1));
-        for (let m = 0; m < 2; m++) {
-          tmpM.copy(rotM);
-          if (m) tmpM.multiply(mirrorM);
-          tmpM.multiply(dummy.matrix);
-          this.mesh.setMatrixAt(idx, tmpM);
-          this.mesh.setColorAt(idx, tmpColor);
-          idx++;
+        rotation.makeRotationZ(f * 2 * wedge + ctx.time * 0.05 * turn);
+        for (let mirrored = 0; mirrored < 2; mirrored++) {
+          instance.copy(rotation);
+          if (mirrored) instance.multiply(mirror);
+          instance.multiply(dummy.matrix);
+          this.mesh.setMatrixAt(index, instance);
+          this.mesh.setColorAt(index, tmpColor);
+          index++;
         }
       }
     }
-    this.mesh.instanceMatrix.needsUpdate = true;
-    if (this.mesh.instanceColor) this.mesh.instanceColor.needsUpdate = true;
-    const dist = 12 * (0.75 + c.p.depth * 0.5) * c.breathe * (1 - c.punch * 0.12);
-    this.camera.position.set(0, 0, dist);
+    instancesChanged(this.mesh);
+    const distance = 12 * (0.75 + ctx.params.depth * 0.5) * ctx.breathe * (1 - ctx.zoomPunch * 0.12);
+    this.camera.position.set(0, 0, distance);
     this.camera.lookAt(0, 0, 0);
-    this.camera.rotation.z = c.orbitAngle;
+    this.camera.rotation.z = ctx.orbitAngle;
   }
 }

@@ -1,104 +1,145 @@
 import * as THREE from 'three';
-import { Family, lineMaterial, specAt, tmpColor } from '../family';
+import { Family, dynamicGeometry, dynamicInstances, geometryChanged, instancesChanged, lineMaterial, specAt, tmpColor, type VariantSpec } from '../family';
 import type { FrameCtx } from '../context';
 
+/** Where bar `index` of `count` stands this frame: position, tilt and height. */
+interface BarPose {
+  x: number;
+  y: number;
+  z: number;
+  tilt: number;
+  height: number;
+}
+
+interface BarRing {
+  count: number;
+  width: number;
+  pose: (ctx: FrameCtx, index: number, count: number, out: BarPose) => void;
+  /** palette offset between the spiral's arms */
+  armColour: number;
+}
+
+interface RingsVariant extends VariantSpec {
+  /** radial bars, or null for flat concentric loops */
+  bars: BarRing | null;
+  camera: { distance: number; height: number; front: boolean };
+}
+
+const LOOPS = 10;
+const LOOP_SEGMENTS = 96;
+
+export const RINGS_VARIANTS: readonly [RingsVariant, RingsVariant, RingsVariant, RingsVariant] = [
+  // Halo Ring: the spectrum mirrored around a ring
+  {
+    bars: {
+      count: 96, width: 0.16, armColour: 0,
+      pose: (ctx, i, n, out) => {
+        const u = i / n, mirrored = u < 0.5 ? u * 2 : (1 - u) * 2;
+        const angle = u * Math.PI * 2 + ctx.time * 0.1;
+        const radius = 3 + ctx.onsetPulse * 0.5 + ctx.gridPulse * 0.3 * ctx.params.pulse;
+        out.height = 0.2 + specAt(ctx.spectrum, mirrored * 0.9, 0.02) * 4 * (0.6 + ctx.bass * 0.6);
+        out.x = Math.cos(angle) * radius; out.y = Math.sin(angle) * radius; out.z = 0; out.tilt = angle - Math.PI / 2;
+      },
+    },
+    camera: { distance: 11, height: 0, front: true }, stars: true, feedback: 'spiral',
+  },
+  // Sunburst: long thin rays, the spectrum three times round
+  {
+    bars: {
+      count: 160, width: 0.06, armColour: 0,
+      pose: (ctx, i, n, out) => {
+        const u = i / n, angle = u * Math.PI * 2 - ctx.time * 0.25;
+        out.height = 1 + specAt(ctx.spectrum, ((u * 3) % 1) * 0.8, 0.02) * 9 * (0.6 + ctx.mid * 0.6);
+        out.x = Math.cos(angle) * 0.6; out.y = Math.sin(angle) * 0.6; out.z = 0; out.tilt = angle - Math.PI / 2;
+      },
+    },
+    camera: { distance: 13, height: 0, front: true }, stars: true, feedback: 'trails',
+  },
+  // Spiral Galaxy: three arms of bars in 3D
+  {
+    bars: {
+      count: 180, width: 0.16, armColour: 0.25,
+      pose: (ctx, i, n, out) => {
+        const along = Math.floor(i / 3) / (n / 3);
+        const angle = along * Math.PI * 3 + ((i % 3) * Math.PI * 2) / 3 + ctx.time * 0.2;
+        const radius = 0.6 + along * 6;
+        out.height = 0.1 + specAt(ctx.spectrum, along * 0.85, 0.02) * 3.5 * (0.6 + ctx.bass * 0.6);
+        out.x = Math.cos(angle) * radius; out.y = 0; out.z = Math.sin(angle) * radius; out.tilt = 0;
+      },
+    },
+    camera: { distance: 11, height: 7, front: false }, stars: true, feedback: 'off',
+  },
+  // Concentric Pulse: flat rippling circles
+  { bars: null, camera: { distance: 10, height: 0, front: true }, stars: true, feedback: 'tunnel' },
+];
+
 const dummy = new THREE.Object3D();
+const pose: BarPose = { x: 0, y: 0, z: 0, tilt: 0, height: 0 };
 
 /** Spectrum rings: bars and circles arranged radially. */
-export class RingsFamily extends Family {
-  private bars: THREE.InstancedMesh | null = null;
-  private loops: THREE.LineSegments | null = null;
-  private loopPos: Float32Array | null = null;
-  private count: number;
+export class RingsFamily extends Family<RingsVariant> {
+  private readonly bars: THREE.InstancedMesh | null = null;
+  private readonly loops: THREE.LineSegments | null = null;
 
-  constructor(variant: number) {
+  constructor(variant: RingsVariant) {
     super(variant);
-    this.count = [96, 160, 180, 0][variant];
-    if (variant < 3) {
-      const geo = variant === 1 ? new THREE.BoxGeometry(0.06, 1, 0.06) : new THREE.BoxGeometry(0.16, 1, 0.16);
-      geo.translate(0, 0.5, 0);
-      const mat = new THREE.MeshBasicMaterial({ color: 0xffffff });
-      this.bars = new THREE.InstancedMesh(geo, mat, this.count);
-      this.bars.instanceMatrix.setUsage(THREE.DynamicDrawUsage);
-      for (let i = 0; i < this.count; i++) this.bars.setColorAt(i, tmpColor.set(1, 1, 1));
+    if (variant.bars) {
+      const geometry = new THREE.BoxGeometry(variant.bars.width, 1, variant.bars.width);
+      geometry.translate(0, 0.5, 0);
+      this.bars = dynamicInstances(geometry, new THREE.MeshBasicMaterial({ color: 0xffffff }), variant.bars.count);
       this.scene.add(this.bars);
     } else {
-      const rings = 10, segs = 96;
-      this.loopPos = new Float32Array(rings * segs * 6);
-      const col = new Float32Array(rings * segs * 6);
-      const g = new THREE.BufferGeometry();
-      g.setAttribute('position', new THREE.BufferAttribute(this.loopPos, 3));
-      g.setAttribute('color', new THREE.BufferAttribute(col, 3));
-      this.loops = new THREE.LineSegments(g, lineMaterial(1));
+      this.loops = new THREE.LineSegments(dynamicGeometry(LOOPS * LOOP_SEGMENTS * 2).geometry, lineMaterial(1));
       this.scene.add(this.loops);
     }
   }
 
-  update(c: FrameCtx): void {
-    const v = this.variant;
-    if (this.bars) {
-      const n = this.count;
-      for (let i = 0; i < n; i++) {
-        const u = i / n;
-        let x = 0, y = 0, z = 0, rotZ = 0, rotX = 0, h = 0;
-        if (v === 0) {
-          const m = u < 0.5 ? u * 2 : (1 - u) * 2; // mirrored spectrum around the ring
-          h = 0.2 + specAt(c.spec, m * 0.9, 0.02) * 4 * (0.6 + c.bass * 0.6);
-          const a = u * Math.PI * 2 + c.t * 0.1;
-          const r = 3 + c.beat * 0.5 + c.tempo * 0.3 * c.p.pulse;
-          x = Math.cos(a) * r; y = Math.sin(a) * r; rotZ = a - Math.PI / 2;
-        } else if (v === 1) {
-          const m = (u * 3) % 1;
-          h = 1 + specAt(c.spec, m * 0.8, 0.02) * 9 * (0.6 + c.mid * 0.6);
-          const a = u * Math.PI * 2 - c.t * 0.25;
-          x = Math.cos(a) * 0.6; y = Math.sin(a) * 0.6; rotZ = a - Math.PI / 2;
-        } else {
-          const arm = i % 3;
-          const s = Math.floor(i / 3) / (n / 3);
-          const a = s * Math.PI * 3 + (arm * Math.PI * 2) / 3 + c.t * 0.2;
-          const r = 0.6 + s * 6;
-          x = Math.cos(a) * r; z = Math.sin(a) * r; rotX = 0;
-          h = 0.1 + specAt(c.spec, s * 0.85, 0.02) * 3.5 * (0.6 + c.bass * 0.6);
-        }
-        dummy.position.set(x, y, z);
-        dummy.rotation.set(rotX, 0, rotZ);
-        dummy.scale.set(1 + c.high * 0.5, h * (1 + c.beat * 0.3), 1 + c.high * 0.5);
-        dummy.updateMatrix();
-        this.bars.setMatrixAt(i, dummy.matrix);
-        c.pal.color(u + (v === 2 ? (i % 3) * 0.25 : 0), tmpColor).multiplyScalar(0.6 + h * 0.25);
-        this.bars.setColorAt(i, tmpColor);
-      }
-      this.bars.instanceMatrix.needsUpdate = true;
-      if (this.bars.instanceColor) this.bars.instanceColor.needsUpdate = true;
-      if (v === 2) this.orbitCamera(c, 11, 7);
-      else {
-        this.orbitCamera(c, v === 1 ? 13 : 11, 0);
-        this.camera.position.set(this.camera.position.x * 0.15, this.camera.position.y, Math.abs(this.camera.position.z) + 2);
-        this.camera.lookAt(0, 0, 0);
-      }
-    } else if (this.loops && this.loopPos) {
-      // concentric pulse: flat circles, each driven by a slice of the spectrum
-      const rings = 10, segs = 96;
-      const p = this.loopPos;
-      const col = this.loops.geometry.attributes.color.array as Float32Array;
-      for (let r = 0; r < rings; r++) {
-        const e = specAt(c.spec, r / rings, 0.08);
-        const base = 0.6 + r * 0.55 + e * 0.8 * (0.6 + c.bass) + c.beat * 0.3 * (1 - r / rings);
-        c.pal.color(r / rings, tmpColor).multiplyScalar(0.5 + e * 1.5);
-        for (let s = 0; s < segs; s++) {
-          for (let q = 0; q < 2; q++) {
-            const a = ((s + q) / segs) * Math.PI * 2;
-            const wob = 1 + 0.08 * Math.sin(a * (3 + r) + c.t * (1 + r * 0.2)) * (0.5 + c.p.chaos * 2) * e;
-            const o = (r * segs + s) * 6 + q * 3;
-            p[o] = Math.cos(a) * base * wob; p[o + 1] = Math.sin(a) * base * wob; p[o + 2] = 0;
-            col[o] = tmpColor.r; col[o + 1] = tmpColor.g; col[o + 2] = tmpColor.b;
-          }
-        }
-      }
-      this.loops.geometry.attributes.position.needsUpdate = true;
-      this.loops.geometry.attributes.color.needsUpdate = true;
-      this.camera.position.set(Math.sin(c.orbitAngle) * 2, Math.cos(c.orbitAngle * 0.7) * 1.5, 10 * c.breathe * (0.8 + c.p.depth * 0.4));
+  update(ctx: FrameCtx): void {
+    if (this.bars && this.variant.bars) this.updateBars(ctx, this.bars, this.variant.bars);
+    if (this.loops) this.updateLoops(ctx, this.loops);
+    const view = this.variant.camera;
+    if (!view.front) this.orbitCamera(ctx, view.distance, view.height);
+    else if (this.loops) this.wanderCamera(ctx, { sway: 2, lift: 1.5, distance: view.distance, depthBase: 0.8, depthSpan: 0.4 });
+    else {
+      this.orbitCamera(ctx, view.distance, view.height);
+      this.camera.position.set(this.camera.position.x * 0.15, this.camera.position.y, Math.abs(this.camera.position.z) + 2);
       this.camera.lookAt(0, 0, 0);
     }
+  }
+
+  private updateBars(ctx: FrameCtx, mesh: THREE.InstancedMesh, ring: BarRing): void {
+    const thick = 1 + ctx.high * 0.5;
+    for (let i = 0; i < ring.count; i++) {
+      ring.pose(ctx, i, ring.count, pose);
+      dummy.position.set(pose.x, pose.y, pose.z);
+      dummy.rotation.set(0, 0, pose.tilt);
+      dummy.scale.set(thick, pose.height * (1 + ctx.onsetPulse * 0.3), thick);
+      dummy.updateMatrix();
+      mesh.setMatrixAt(i, dummy.matrix);
+      ctx.palette.color(i / ring.count + (i % 3) * ring.armColour, tmpColor).multiplyScalar(0.6 + pose.height * 0.25);
+      mesh.setColorAt(i, tmpColor);
+    }
+    instancesChanged(mesh);
+  }
+
+  /** Each circle is driven by its own slice of the spectrum. */
+  private updateLoops(ctx: FrameCtx, loops: THREE.LineSegments): void {
+    const pos = loops.geometry.attributes.position.array as Float32Array;
+    const col = loops.geometry.attributes.color.array as Float32Array;
+    for (let ring = 0; ring < LOOPS; ring++) {
+      const energy = specAt(ctx.spectrum, ring / LOOPS, 0.08);
+      const radius = 0.6 + ring * 0.55 + energy * 0.8 * (0.6 + ctx.bass) + ctx.onsetPulse * 0.3 * (1 - ring / LOOPS);
+      ctx.palette.color(ring / LOOPS, tmpColor).multiplyScalar(0.5 + energy * 1.5);
+      for (let s = 0; s < LOOP_SEGMENTS; s++) {
+        for (let end = 0; end < 2; end++) {
+          const angle = ((s + end) / LOOP_SEGMENTS) * Math.PI * 2;
+          const ripple = 1 + 0.08 * Math.sin(angle * (3 + ring) + ctx.time * (1 + ring * 0.2)) * (0.5 + ctx.params.chaos * 2) * energy;
+          const vertex = (ring * LOOP_SEGMENTS + s) * 2 + end;
+          pos[vertex * 3] = Math.cos(angle) * radius * ripple; pos[vertex * 3 + 1] = Math.sin(angle) * radius * ripple; pos[vertex * 3 + 2] = 0;
+          tmpColor.toArray(col, vertex * 3);
+        }
+      }
+    }
+    geometryChanged(loops.geometry);
   }
 }

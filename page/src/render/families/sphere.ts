@@ -1,5 +1,5 @@
 import * as THREE from 'three';
-import { Family, pointsMaterial, tmpColor } from '../family';
+import { Family, dynamicGeometry, pointScale, pointsMaterial, tmpColor, type VariantSpec } from '../family';
 import type { FrameCtx } from '../context';
 import { mulberry32 } from '../../core/rng';
 
@@ -39,83 +39,107 @@ void main() {
 }
 `;
 
-/** Displaced spheres: noise and spectrum push vertices outwards. */
-export class SphereFamily extends Family {
-  private mats: THREE.ShaderMaterial[] = [];
-  private meshes: THREE.Mesh[] = [];
-  private ring: THREE.Points | null = null;
+interface Body {
+  /** subdivision of the icosahedron */
+  detail: number;
+  wire: boolean;
+  radius: number;
+}
 
-  constructor(variant: number, specTex: THREE.Texture) {
+interface SphereVariant extends VariantSpec {
+  bodies: Body[];
+  /** base noise frequency (Chaos adds to it) */
+  frequency: number;
+  /** spikes that the highs push out */
+  spikes: boolean;
+  /** the bodies circle each other */
+  pair: boolean;
+  /** a flat ring of particles around the body */
+  particleRing: boolean;
+  camera: { distance: number; height: number };
+}
+
+export const SPHERE_VARIANTS: readonly [SphereVariant, SphereVariant, SphereVariant, SphereVariant] = [
+  // Pulse Orb
+  { bodies: [{ detail: 12, wire: false, radius: 2.6 }], frequency: 2.5, spikes: false, pair: false, particleRing: false, camera: { distance: 8, height: 0.5 }, stars: true, feedback: 'off' },
+  // Spike Ball
+  { bodies: [{ detail: 14, wire: false, radius: 2.2 }], frequency: 6, spikes: true, pair: false, particleRing: false, camera: { distance: 8, height: 1 }, stars: true, feedback: 'trails' },
+  // Twin Moons: a solid and a wire body orbiting each other
+  { bodies: [{ detail: 10, wire: false, radius: 1.5 }, { detail: 8, wire: true, radius: 1.3 }], frequency: 3.5, spikes: false, pair: true, particleRing: false, camera: { distance: 9, height: 3 }, stars: true, feedback: 'trails' },
+  // Wire Planet: with a particle ring
+  { bodies: [{ detail: 10, wire: true, radius: 2.3 }], frequency: 4, spikes: false, pair: false, particleRing: true, camera: { distance: 10, height: 2.5 }, stars: true, feedback: 'spiral' },
+];
+
+const RING_PARTICLES = 900;
+
+/** Displaced spheres: noise and spectrum push vertices outwards. */
+export class SphereFamily extends Family<SphereVariant> {
+  private readonly materials: THREE.ShaderMaterial[] = [];
+  private readonly meshes: THREE.Mesh[] = [];
+  private readonly ring: THREE.Points | null = null;
+
+  constructor(variant: SphereVariant, seed: number, spectrumTexture: THREE.Texture) {
     super(variant);
-    const mk = (detail: number, wire: boolean, radius: number) => {
-      const mat = new THREE.ShaderMaterial({
+    for (const body of variant.bodies) {
+      const material = new THREE.ShaderMaterial({
         vertexShader: VERT,
         fragmentShader: FRAG,
-        wireframe: wire,
+        wireframe: body.wire,
         uniforms: {
           uT: { value: 0 }, uDisp: { value: 0.1 }, uFreq: { value: 3 }, uBass: { value: 0 }, uSpike: { value: 0 },
-          uSpec: { value: specTex }, uA: { value: new THREE.Color() }, uB: { value: new THREE.Color() }, uWire: { value: wire ? 1 : 0 },
+          uSpec: { value: spectrumTexture }, uA: { value: new THREE.Color() }, uB: { value: new THREE.Color() }, uWire: { value: body.wire ? 1 : 0 },
         },
       });
-      const mesh = new THREE.Mesh(new THREE.IcosahedronGeometry(radius, detail), mat);
-      this.mats.push(mat);
+      const mesh = new THREE.Mesh(new THREE.IcosahedronGeometry(body.radius, body.detail), material);
+      this.materials.push(material);
       this.meshes.push(mesh);
       this.scene.add(mesh);
-      return mesh;
-    };
-    if (variant === 0) mk(12, false, 2.6);
-    else if (variant === 1) mk(14, false, 2.2);
-    else if (variant === 2) { mk(10, false, 1.5); mk(8, true, 1.3); }
-    else {
-      mk(10, true, 2.3);
-      const rnd = mulberry32(77);
-      const n = 900;
-      const pos = new Float32Array(n * 3), col = new Float32Array(n * 3);
-      for (let i = 0; i < n; i++) {
-        const a = rnd() * Math.PI * 2, r = 3.4 + rnd() * 1.6;
-        pos.set([Math.cos(a) * r, (rnd() - 0.5) * 0.08, Math.sin(a) * r], i * 3);
-        col.set([1, 1, 1], i * 3);
+    }
+    if (variant.particleRing) {
+      const random = mulberry32(seed);
+      const { geometry, positions, colors } = dynamicGeometry(RING_PARTICLES);
+      for (let i = 0; i < RING_PARTICLES; i++) {
+        const angle = random() * Math.PI * 2, radius = 3.4 + random() * 1.6;
+        positions.set([Math.cos(angle) * radius, (random() - 0.5) * 0.08, Math.sin(angle) * radius], i * 3);
       }
-      const g = new THREE.BufferGeometry();
-      g.setAttribute('position', new THREE.BufferAttribute(pos, 3));
-      g.setAttribute('color', new THREE.BufferAttribute(col, 3));
-      this.ring = new THREE.Points(g, pointsMaterial(0.3, 0.9));
+      colors.fill(1);
+      this.ring = new THREE.Points(geometry, pointsMaterial(0.3, 0.9));
       this.ring.rotation.x = 0.45;
       this.scene.add(this.ring);
     }
   }
 
-  update(c: FrameCtx): void {
-    const v = this.variant;
-    const ns = c.t * (0.3 + c.p.dispspeed * 3);
-    this.mats.forEach((m, k) => {
-      const u = m.uniforms;
-      u.uT.value = ns + k * 2;
-      u.uDisp.value = 0.05 + c.p.disp * 0.9 + c.mid * 0.15;
-      u.uFreq.value = [2.5, 6, 3.5, 4][v] + c.p.chaos * 4;
-      u.uBass.value = c.bass + c.beat * 0.5;
-      u.uSpike.value = v === 1 ? 0.5 + c.high * 1.2 : 0;
-      c.pal.color(k * 0.5, u.uA.value as THREE.Color);
-      c.pal.color(0.35 + k * 0.5, u.uB.value as THREE.Color);
+  update(ctx: FrameCtx): void {
+    const variant = this.variant;
+    const noiseTime = ctx.time * (0.3 + ctx.params.dispspeed * 3);
+    this.materials.forEach((material, k) => {
+      const u = material.uniforms;
+      u.uT.value = noiseTime + k * 2;
+      u.uDisp.value = 0.05 + ctx.params.disp * 0.9 + ctx.mid * 0.15;
+      u.uFreq.value = variant.frequency + ctx.params.chaos * 4;
+      u.uBass.value = ctx.bass + ctx.onsetPulse * 0.5;
+      u.uSpike.value = variant.spikes ? 0.5 + ctx.high * 1.2 : 0;
+      ctx.palette.color(k * 0.5, u.uA.value as THREE.Color);
+      ctx.palette.color(0.35 + k * 0.5, u.uB.value as THREE.Color);
     });
-    const spin = c.t * 0.2;
+    const spin = ctx.time * 0.2;
+    const size = 1 + ctx.onsetPulse * 0.12 + ctx.bass * 0.08 + ctx.gridPulse * 0.06 * ctx.params.pulse;
     this.meshes.forEach((mesh, k) => {
       mesh.rotation.set(spin * 0.3, spin * (k ? -1.5 : 1), 0);
-      const s = 1 + c.beat * 0.12 + c.bass * 0.08 + c.tempo * 0.06 * c.p.pulse;
-      mesh.scale.setScalar(s);
-      if (v === 2) {
-        const a = c.t * 0.6 + k * Math.PI;
-        mesh.position.set(Math.sin(a) * 2.8, Math.cos(a) * 0.8, Math.cos(a) * 1.4);
+      mesh.scale.setScalar(size);
+      if (variant.pair) {
+        const angle = ctx.time * 0.6 + k * Math.PI;
+        mesh.position.set(Math.sin(angle) * 2.8, Math.cos(angle) * 0.8, Math.cos(angle) * 1.4);
       }
     });
     if (this.ring) {
-      this.ring.rotation.y = c.t * 0.15;
-      (this.ring.material as THREE.PointsMaterial).size = 0.3 * (0.25 + c.p.psize * 28) * (1 + c.high);
-      const col = this.ring.geometry.attributes.color.array as Float32Array;
-      c.pal.color(0.6, tmpColor);
-      for (let i = 0; i < col.length; i += 3) { col[i] = tmpColor.r; col[i + 1] = tmpColor.g; col[i + 2] = tmpColor.b; }
+      this.ring.rotation.y = ctx.time * 0.15;
+      (this.ring.material as THREE.PointsMaterial).size = 0.3 * pointScale(ctx) * (1 + ctx.high);
+      const colors = this.ring.geometry.attributes.color.array as Float32Array;
+      ctx.palette.color(0.6, tmpColor);
+      for (let i = 0; i < RING_PARTICLES; i++) tmpColor.toArray(colors, i * 3);
       this.ring.geometry.attributes.color.needsUpdate = true;
     }
-    this.orbitCamera(c, [8, 8, 9, 10][v], [0.5, 1, 3, 2.5][v]);
+    this.orbitCamera(ctx, variant.camera.distance, variant.camera.height);
   }
 }

@@ -1,121 +1,139 @@
 import * as THREE from 'three';
-import { Family, lineMaterial, pointsMaterial, specAt, tmpColor } from '../family';
+import { Family, dynamicGeometry, geometryChanged, lineMaterial, pointScale, pointsMaterial, specAt, tmpColor, type VariantSpec } from '../family';
 import type { FrameCtx } from '../context';
 import { mulberry32 } from '../../core/rng';
 
-export const psizeScale = (c: FrameCtx) => 0.25 + c.p.psize * 28;
+/** Start position of particle `index` of `count` from three uniform draws. */
+type Placement = (draws: readonly [number, number, number], index: number, count: number, out: THREE.Vector3) => THREE.Vector3;
+
+interface SwarmVariant extends VariantSpec {
+  count: number;
+  place: Placement;
+  /** spin in radians per second */
+  spin: number;
+  /** spin direction per particle: a function of its index */
+  spinOf: (index: number) => number;
+  /** extra size pulse per particle (0 = none) */
+  shellPulse: number;
+  /** vertical size follows the band energy too */
+  scaleHeight: boolean;
+  camera: { distance: number; height: number; roll: number };
+}
+
+const onSphere = (radius: number, theta: number, phi: number, out: THREE.Vector3) =>
+  out.set(radius * Math.sin(phi) * Math.cos(theta), radius * Math.cos(phi), radius * Math.sin(phi) * Math.sin(theta));
+
+export const SWARM_VARIANTS: readonly [SwarmVariant, SwarmVariant, SwarmVariant, SwarmVariant] = [
+  // Neural Web: a ball cloud
+  { count: 170, place: ([u, v, w], _i, _n, out) => onSphere(5 * Math.cbrt(u), v * Math.PI * 2, Math.acos(2 * w - 1), out), spin: 0.12, spinOf: () => 1, shellPulse: 0, scaleHeight: true, camera: { distance: 10, height: 3, roll: 0 }, stars: true, feedback: 'smoke' },
+  // Firefly Cloud: a flat wide disc
+  {
+    count: 240,
+    place: ([u, v, w], _i, _n, out) => {
+      const radius = 2 + 8 * Math.sqrt(u), theta = v * Math.PI * 2;
+      return out.set(radius * Math.cos(theta), (w - 0.5) * 1.5, radius * Math.sin(theta));
+    },
+    spin: 0.05, spinOf: () => 1, shellPulse: 0, scaleHeight: true, camera: { distance: 12, height: 7, roll: 0 }, stars: true, feedback: 'smoke',
+  },
+  // Orbital Shells: three counter-rotating spheres
+  { count: 200, place: ([, v, w], i, _n, out) => onSphere(2 + (i % 3) * 2, v * Math.PI * 2, Math.acos(2 * w - 1), out), spin: 0.2, spinOf: (i) => (i % 3) - 1, shellPulse: 0.15, scaleHeight: true, camera: { distance: 12, height: 2, roll: 0 }, stars: true, feedback: 'spiral' },
+  // Helix Swarm: a double helix
+  {
+    count: 180,
+    place: (_draws, i, n, out) => {
+      const s = i / n, theta = s * Math.PI * 6 + (i % 2) * Math.PI;
+      return out.set(2.2 * Math.cos(theta), (s - 0.5) * 12, 2.2 * Math.sin(theta));
+    },
+    spin: 0.3, spinOf: () => 1, shellPulse: 0, scaleHeight: false, camera: { distance: 11, height: 1, roll: Math.PI * 0.25 }, stars: true, feedback: 'trails',
+  },
+];
+
+const MAX_SEGMENTS = 1400;
 
 /** Particle swarms joined by web lines between close neighbours. */
-export class SwarmFamily extends Family {
-  private n: number;
-  private base: Float32Array;
-  private seeds: Float32Array;
-  private pos: Float32Array;
-  private col: Float32Array;
-  private points: THREE.Points;
-  private lines: THREE.LineSegments;
-  private linePos: Float32Array;
-  private lineCol: Float32Array;
-  private maxSeg = 1400;
+export class SwarmFamily extends Family<SwarmVariant> {
+  private readonly base: Float32Array;
+  private readonly seeds: Float32Array;
+  private readonly positions: Float32Array;
+  private readonly colors: Float32Array;
+  private readonly points: THREE.Points;
+  private readonly lines: THREE.LineSegments;
+  private readonly linePositions: Float32Array;
+  private readonly lineColors: Float32Array;
 
-  constructor(variant: number) {
+  constructor(variant: SwarmVariant, seed: number) {
     super(variant);
-    const rnd = mulberry32(100 + variant);
-    this.n = [170, 240, 200, 180][variant];
-    this.base = new Float32Array(this.n * 3);
-    this.seeds = new Float32Array(this.n);
-    for (let i = 0; i < this.n; i++) {
-      let x = 0, y = 0, z = 0;
-      const u = rnd(), v = rnd(), w = rnd();
-      if (variant === 0) {
-        const r = 5 * Math.cbrt(u), th = v * Math.PI * 2, ph = Math.acos(2 * w - 1);
-        x = r * Math.sin(ph) * Math.cos(th); y = r * Math.cos(ph); z = r * Math.sin(ph) * Math.sin(th);
-      } else if (variant === 1) {
-        const r = 2 + 8 * Math.sqrt(u), th = v * Math.PI * 2;
-        x = r * Math.cos(th); y = (w - 0.5) * 1.5; z = r * Math.sin(th);
-      } else if (variant === 2) {
-        const shell = i % 3, r = 2 + shell * 2, th = v * Math.PI * 2, ph = Math.acos(2 * w - 1);
-        x = r * Math.sin(ph) * Math.cos(th); y = r * Math.cos(ph); z = r * Math.sin(ph) * Math.sin(th);
-      } else {
-        const s = i / this.n, strand = i % 2;
-        const th = s * Math.PI * 6 + strand * Math.PI;
-        x = 2.2 * Math.cos(th); y = (s - 0.5) * 12; z = 2.2 * Math.sin(th);
-      }
-      this.base.set([x, y, z], i * 3);
-      this.seeds[i] = rnd() * 100;
+    const random = mulberry32(seed);
+    const count = variant.count;
+    this.base = new Float32Array(count * 3);
+    this.seeds = new Float32Array(count);
+    const at = new THREE.Vector3();
+    for (let i = 0; i < count; i++) {
+      variant.place([random(), random(), random()], i, count, at).toArray(this.base, i * 3);
+      this.seeds[i] = random() * 100;
     }
-    this.pos = new Float32Array(this.n * 3);
-    this.col = new Float32Array(this.n * 3);
-    const g = new THREE.BufferGeometry();
-    g.setAttribute('position', new THREE.BufferAttribute(this.pos, 3));
-    g.setAttribute('color', new THREE.BufferAttribute(this.col, 3));
-    this.points = new THREE.Points(g, pointsMaterial(0.6));
+    const cloud = dynamicGeometry(count);
+    this.positions = cloud.positions;
+    this.colors = cloud.colors;
+    this.points = new THREE.Points(cloud.geometry, pointsMaterial(0.6));
     this.scene.add(this.points);
-
-    this.linePos = new Float32Array(this.maxSeg * 6);
-    this.lineCol = new Float32Array(this.maxSeg * 6);
-    const lg = new THREE.BufferGeometry();
-    lg.setAttribute('position', new THREE.BufferAttribute(this.linePos, 3));
-    lg.setAttribute('color', new THREE.BufferAttribute(this.lineCol, 3));
-    this.lines = new THREE.LineSegments(lg, lineMaterial(0.6));
+    const web = dynamicGeometry(MAX_SEGMENTS * 2);
+    this.linePositions = web.positions;
+    this.lineColors = web.colors;
+    this.lines = new THREE.LineSegments(web.geometry, lineMaterial(0.6));
     this.scene.add(this.lines);
   }
 
-  update(c: FrameCtx): void {
-    const { n, base, pos, col, seeds } = this;
-    const t = c.t;
-    const chaos = c.p.chaos;
-    const v = this.variant;
-    const spin = [0.12, 0.05, 0.2, 0.3][v];
-    for (let i = 0; i < n; i++) {
-      const s = seeds[i];
-      let x = base[i * 3], y = base[i * 3 + 1], z = base[i * 3 + 2];
-      const band = specAt(c.spec, (i % 32) / 32, 0.03);
-      const wob = (0.3 + chaos * 1.6) * (0.5 + c.mid);
-      x += Math.sin(t * 0.7 + s) * wob * 0.5;
-      y += Math.sin(t * 0.9 + s * 1.3) * wob * 0.5;
-      z += Math.cos(t * 0.6 + s * 0.7) * wob * 0.5;
-      let k = 1 + c.beat * 0.25 + band * 0.4 * (0.5 + c.bass);
-      if (v === 2) k *= 1 + 0.15 * Math.sin(t * 2 + (i % 3));
-      const a = t * spin * (v === 2 ? (i % 3) - 1 : 1);
-      const ca = Math.cos(a), sa = Math.sin(a);
-      const rx = x * ca - z * sa, rz = x * sa + z * ca;
-      pos[i * 3] = rx * k; pos[i * 3 + 1] = y * (v === 3 ? 1 : k); pos[i * 3 + 2] = rz * k;
-      c.pal.color(i / n + band * 0.2, tmpColor);
-      const br = 0.9 + band * 1.4 + c.high * 0.4;
-      col[i * 3] = tmpColor.r * br; col[i * 3 + 1] = tmpColor.g * br; col[i * 3 + 2] = tmpColor.b * br;
+  update(ctx: FrameCtx): void {
+    const { base, positions: pos, colors: col, seeds, variant } = this;
+    const count = variant.count;
+    const time = ctx.time;
+    for (let i = 0; i < count; i++) {
+      const seed = seeds[i];
+      const band = specAt(ctx.spectrum, (i % 32) / 32, 0.03);
+      const wobble = (0.3 + ctx.params.chaos * 1.6) * (0.5 + ctx.mid) * 0.5;
+      const x = base[i * 3] + Math.sin(time * 0.7 + seed) * wobble;
+      const y = base[i * 3 + 1] + Math.sin(time * 0.9 + seed * 1.3) * wobble;
+      const z = base[i * 3 + 2] + Math.cos(time * 0.6 + seed * 0.7) * wobble;
+      const grow = (1 + ctx.onsetPulse * 0.25 + band * 0.4 * (0.5 + ctx.bass)) * (1 + variant.shellPulse * Math.sin(time * 2 + (i % 3)));
+      const angle = time * variant.spin * variant.spinOf(i);
+      const cos = Math.cos(angle), sin = Math.sin(angle);
+      pos[i * 3] = (x * cos - z * sin) * grow;
+      pos[i * 3 + 1] = y * (variant.scaleHeight ? grow : 1);
+      pos[i * 3 + 2] = (x * sin + z * cos) * grow;
+      ctx.palette.color(i / count + band * 0.2, tmpColor).multiplyScalar(0.9 + band * 1.4 + ctx.high * 0.4);
+      tmpColor.toArray(col, i * 3);
     }
-    this.points.geometry.attributes.position.needsUpdate = true;
-    this.points.geometry.attributes.color.needsUpdate = true;
-    (this.points.material as THREE.PointsMaterial).size = 0.7 * psizeScale(c) * (1 + c.high * 0.5);
+    geometryChanged(this.points.geometry);
+    (this.points.material as THREE.PointsMaterial).size = 0.7 * pointScale(ctx) * (1 + ctx.high * 0.5);
+    this.updateWeb(ctx);
+    this.orbitCamera(ctx, variant.camera.distance, variant.camera.height);
+    this.camera.rotation.z += variant.camera.roll;
+  }
 
-    // web lines between neighbours closer than Web Distance
-    const maxD = 0.6 + c.p.webdist * 5;
-    const maxD2 = maxD * maxD;
-    let seg = 0;
-    const lp = this.linePos, lc = this.lineCol;
-    const bright = c.p.webbright * (1.1 + c.mid * 0.9);
-    outer: for (let i = 0; i < n; i++) {
+  /** Web lines between neighbours closer than Web Distance. */
+  private updateWeb(ctx: FrameCtx): void {
+    const { positions: pos, colors: col, linePositions: lp, lineColors: lc } = this;
+    const count = this.variant.count;
+    const maxDistance = 0.6 + ctx.params.webdist * 5;
+    const maxDistance2 = maxDistance * maxDistance;
+    const brightness = ctx.params.webbright * (1.1 + ctx.mid * 0.9);
+    let segments = 0;
+    outer: for (let i = 0; i < count; i++) {
       const ax = pos[i * 3], ay = pos[i * 3 + 1], az = pos[i * 3 + 2];
-      for (let j = i + 1; j < n; j++) {
+      for (let j = i + 1; j < count; j++) {
         const dx = pos[j * 3] - ax, dy = pos[j * 3 + 1] - ay, dz = pos[j * 3 + 2] - az;
         const d2 = dx * dx + dy * dy + dz * dz;
-        if (d2 < maxD2) {
-          const f = (1 - Math.sqrt(d2) / maxD) * bright;
-          const o = seg * 6;
-          lp[o] = ax; lp[o + 1] = ay; lp[o + 2] = az;
-          lp[o + 3] = pos[j * 3]; lp[o + 4] = pos[j * 3 + 1]; lp[o + 5] = pos[j * 3 + 2];
-          for (let q = 0; q < 3; q++) { lc[o + q] = col[i * 3 + q] * f; lc[o + 3 + q] = col[j * 3 + q] * f; }
-          if (++seg >= this.maxSeg) break outer;
-        }
+        if (d2 >= maxDistance2) continue;
+        const fade = (1 - Math.sqrt(d2) / maxDistance) * brightness;
+        const o = segments * 6;
+        lp[o] = ax; lp[o + 1] = ay; lp[o + 2] = az;
+        lp[o + 3] = pos[j * 3]; lp[o + 4] = pos[j * 3 + 1]; lp[o + 5] = pos[j * 3 + 2];
+        for (let q = 0; q < 3; q++) { lc[o + q] = col[i * 3 + q] * fade; lc[o + 3 + q] = col[j * 3 + q] * fade; }
+        if (++segments >= MAX_SEGMENTS) break outer;
       }
     }
-    const lg = this.lines.geometry;
-    lg.setDrawRange(0, seg * 2);
-    lg.attributes.position.needsUpdate = true;
-    lg.attributes.color.needsUpdate = true;
-    const cam = [[10, 3], [12, 7], [12, 2], [11, 1]][v];
-    this.orbitCamera(c, cam[0], cam[1]);
-    if (v === 3) this.camera.rotation.z += Math.PI * 0.25;
+    this.lines.geometry.setDrawRange(0, segments * 2);
+    geometryChanged(this.lines.geometry);
   }
 }

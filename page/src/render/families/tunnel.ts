@@ -1,88 +1,106 @@
 import * as THREE from 'three';
-import { Family, lineMaterial, pointsMaterial, specAt, tmpColor } from '../family';
+import { Family, dynamicGeometry, geometryChanged, lineMaterial, pointScale, pointsMaterial, specAt, tmpColor, type VariantSpec } from '../family';
 import type { FrameCtx } from '../context';
-import { psizeScale } from './swarm';
+
+interface TunnelVariant extends VariantSpec {
+  sides: number;
+  /** points at the corners instead of lines along the sides */
+  points: boolean;
+  radius: number;
+  /** travel speed in units per second at Energy 0.6 */
+  speed: number;
+  /** angle offset of the first corner */
+  corner: number;
+  /** the spectrum ripples the outline (amount) */
+  ripple: number;
+  /** lines along the corners between the rings */
+  rails: boolean;
+  /** twist of a ring: by its depth z (per unit), its index r and time */
+  twist: (ctx: FrameCtx, z: number, ring: number) => number;
+  roll: number;
+}
+
+export const TUNNEL_VARIANTS: readonly [TunnelVariant, TunnelVariant, TunnelVariant, TunnelVariant] = [
+  // Ring Tunnel
+  { sides: 64, points: false, radius: 2.6, speed: 6, corner: 0, ripple: 0.25, rails: false, twist: () => 0, roll: 0.2, stars: false, feedback: 'tunnel' },
+  // Hex Tunnel: twisting hexagons
+  { sides: 6, points: false, radius: 2.6, speed: 9, corner: 0, ripple: 0, rails: false, twist: (ctx, _z, r) => ctx.time * 0.3 + r * 0.12, roll: 0.5, stars: false, feedback: 'tunnel' },
+  // Square Warp: squares with rails, fast
+  { sides: 4, points: false, radius: 3, speed: 16, corner: Math.PI / 4, ripple: 0, rails: true, twist: () => 0, roll: 0.2, stars: false, feedback: 'tunnel' },
+  // Twist Tunnel: points
+  { sides: 40, points: true, radius: 2.6, speed: 5, corner: 0, ripple: 0.3, rails: false, twist: (ctx, z) => z * 0.25 + ctx.time * 0.5, roll: 0.2, stars: false, feedback: 'tunnel' },
+];
+
+const RINGS = 36;
+const SPACING = 1.6;
+const RAIL_LENGTH = SPACING * 0.8;
 
 /** Tunnels of rings flying towards the camera. */
-export class TunnelFamily extends Family {
-  private rings = 36;
-  private sides: number;
-  private obj: THREE.LineSegments | THREE.Points;
-  private pos: Float32Array;
-  private col: Float32Array;
+export class TunnelFamily extends Family<TunnelVariant> {
+  private readonly shape: THREE.LineSegments | THREE.Points;
+  private readonly positions: Float32Array;
+  private readonly colors: Float32Array;
   private travel = 0;
+  private vertex = 0;
 
-  constructor(variant: number) {
+  constructor(variant: TunnelVariant) {
     super(variant);
-    this.sides = [64, 6, 4, 40][variant];
-    const perRing = variant === 3 ? this.sides : this.sides * 2 + (variant === 2 ? 8 : 0);
-    const verts = this.rings * perRing;
-    this.pos = new Float32Array(verts * 3);
-    this.col = new Float32Array(verts * 3);
-    const g = new THREE.BufferGeometry();
-    g.setAttribute('position', new THREE.BufferAttribute(this.pos, 3));
-    g.setAttribute('color', new THREE.BufferAttribute(this.col, 3));
-    this.obj = variant === 3 ? new THREE.Points(g, pointsMaterial(0.3)) : new THREE.LineSegments(g, lineMaterial(1));
-    this.scene.add(this.obj);
-    this.wantsStars = false;
+    const perRing = variant.points ? variant.sides : variant.sides * 2 + (variant.rails ? variant.sides * 2 : 0);
+    const { geometry, positions, colors } = dynamicGeometry(RINGS * perRing);
+    this.positions = positions;
+    this.colors = colors;
+    this.shape = variant.points ? new THREE.Points(geometry, pointsMaterial(0.3)) : new THREE.LineSegments(geometry, lineMaterial(1));
+    this.scene.add(this.shape);
     this.camera.fov = 75;
     this.camera.updateProjectionMatrix();
   }
 
-  update(c: FrameCtx): void {
-    const v = this.variant;
-    const speed = [6, 9, 16, 5][v] * (0.4 + c.p.energy) * (0.6 + c.bass * 0.6);
-    this.travel += c.dt * speed;
-    const spacing = 1.6;
-    const span = this.rings * spacing;
-    let o = 0;
-    for (let r = 0; r < this.rings; r++) {
-      const z = -(((r * spacing - this.travel) % span) + span) % span;
-      const depthU = -z / span;
-      const e = specAt(c.spec, depthU * 0.9, 0.04);
-      const radius = (v === 2 ? 3 : 2.6) * (1 + e * 0.5 * (0.5 + c.mid) + c.beat * 0.15);
-      const twist = v === 3 ? z * 0.25 + c.t * 0.5 : v === 1 ? c.t * 0.3 + r * 0.12 : 0;
-      const fade = Math.min(1, (1 - depthU) * 1.5);
-      c.pal.color(depthU + e * 0.3, tmpColor).multiplyScalar(fade * (0.5 + e * 1.5));
-      const bend = Math.sin(z * 0.08 + c.t * 0.4) * c.p.chaos * 3;
-      const put = (a: number, rr: number) => {
-        this.pos[o] = Math.cos(a + twist) * rr + bend;
-        this.pos[o + 1] = Math.sin(a + twist) * rr;
-        this.pos[o + 2] = z;
-        this.col[o] = tmpColor.r; this.col[o + 1] = tmpColor.g; this.col[o + 2] = tmpColor.b;
-        o += 3;
-      };
-      if (v === 3) {
-        for (let s = 0; s < this.sides; s++) {
-          const a = (s / this.sides) * Math.PI * 2;
-          put(a, radius * (1 + 0.3 * specAt(c.spec, s / this.sides, 0.03)));
+  private put(angle: number, radius: number, bend: number, z: number): void {
+    const o = this.vertex * 3;
+    this.positions[o] = Math.cos(angle) * radius + bend;
+    this.positions[o + 1] = Math.sin(angle) * radius;
+    this.positions[o + 2] = z;
+    tmpColor.toArray(this.colors, o);
+    this.vertex++;
+  }
+
+  update(ctx: FrameCtx): void {
+    const variant = this.variant;
+    const sides = variant.sides;
+    this.travel += ctx.dt * variant.speed * (0.4 + ctx.params.energy) * (0.6 + ctx.bass * 0.6);
+    const span = RINGS * SPACING;
+    const ripple = (s: number) => 1 + variant.ripple * specAt(ctx.spectrum, s / sides, variant.points ? 0.03 : 0.02);
+    this.vertex = 0;
+    for (let r = 0; r < RINGS; r++) {
+      const z = -(((r * SPACING - this.travel) % span) + span) % span;
+      const depth = -z / span;
+      const energy = specAt(ctx.spectrum, depth * 0.9, 0.04);
+      const radius = variant.radius * (1 + energy * 0.5 * (0.5 + ctx.mid) + ctx.onsetPulse * 0.15);
+      const twist = variant.twist(ctx, z, r) + variant.corner;
+      const fade = Math.min(1, (1 - depth) * 1.5);
+      ctx.palette.color(depth + energy * 0.3, tmpColor).multiplyScalar(fade * (0.5 + energy * 1.5));
+      const bend = Math.sin(z * 0.08 + ctx.time * 0.4) * ctx.params.chaos * 3;
+      for (let s = 0; s < sides; s++) {
+        const angle = (s / sides) * Math.PI * 2 + twist;
+        if (variant.points) {
+          this.put(angle, radius * ripple(s), bend, z);
+          continue;
         }
-      } else {
-        for (let s = 0; s < this.sides; s++) {
-          const a0 = (s / this.sides) * Math.PI * 2 + (v === 2 ? Math.PI / 4 : 0);
-          const a1 = ((s + 1) / this.sides) * Math.PI * 2 + (v === 2 ? Math.PI / 4 : 0);
-          const w = v === 0 ? 1 + 0.25 * specAt(c.spec, s / this.sides, 0.02) : 1;
-          put(a0, radius * w);
-          put(a1, radius * (v === 0 ? 1 + 0.25 * specAt(c.spec, (s + 1) / this.sides, 0.02) : 1));
-        }
-        if (v === 2) {
-          // rails along the corners
-          for (let s = 0; s < 4; s++) {
-            const a = (s / 4) * Math.PI * 2 + Math.PI / 4;
-            put(a, radius);
-            const zz = z;
-            put(a, radius);
-            this.pos[o - 1] = zz - spacing * 0.8;
-          }
-        }
+        this.put(angle, radius * ripple(s), bend, z);
+        this.put(((s + 1) / sides) * Math.PI * 2 + twist, radius * ripple(s + 1), bend, z);
       }
+      if (variant.rails)
+        for (let s = 0; s < sides; s++) {
+          const angle = (s / sides) * Math.PI * 2 + twist;
+          this.put(angle, radius, bend, z);
+          this.put(angle, radius, bend, z - RAIL_LENGTH);
+        }
     }
-    this.obj.geometry.attributes.position.needsUpdate = true;
-    this.obj.geometry.attributes.color.needsUpdate = true;
-    if (this.obj instanceof THREE.Points) (this.obj.material as THREE.PointsMaterial).size = 0.55 * psizeScale(c);
-    const sway = 0.3 + c.p.orbit * 1.5;
-    this.camera.position.set(Math.sin(c.orbitAngle) * sway, Math.cos(c.orbitAngle * 0.8) * sway * 0.6, 2 + c.p.depth * 2 - (c.breathe - 1) * 4);
+    geometryChanged(this.shape.geometry);
+    if (this.shape instanceof THREE.Points) (this.shape.material as THREE.PointsMaterial).size = 0.55 * pointScale(ctx);
+    const sway = 0.3 + ctx.params.orbit * 1.5;
+    this.camera.position.set(Math.sin(ctx.orbitAngle) * sway, Math.cos(ctx.orbitAngle * 0.8) * sway * 0.6, 2 + ctx.params.depth * 2 - (ctx.breathe - 1) * 4);
     this.camera.lookAt(0, 0, -20);
-    this.camera.rotation.z = c.orbitAngle * (v === 1 ? 0.5 : 0.2);
+    this.camera.rotation.z = ctx.orbitAngle * variant.roll;
   }
 }

@@ -1,73 +1,103 @@
 import * as THREE from 'three';
-import { Family, lineMaterial, specAt, tmpColor } from '../family';
+import { Family, dynamicGeometry, geometryChanged, lineMaterial, specAt, tmpColor, type VariantSpec } from '../family';
 import type { FrameCtx } from '../context';
 import { mulberry32 } from '../../core/rng';
 
+/** The two ends of a streak. */
+interface Streak {
+  x0: number; y0: number; z0: number;
+  x1: number; y1: number; z1: number;
+}
+
+interface WarpVariant extends VariantSpec {
+  count: number;
+  /** travel speed in units per second at Energy 0.7 */
+  speed: number;
+  /** streak length factor */
+  length: number;
+  /** palette spread by the streak's angle */
+  angleColour: number;
+  roll: number;
+  streak: (ctx: FrameCtx, seedA: number, seedB: number, seedC: number, travel: number, length: number, energy: number, out: Streak) => void;
+}
+
+const DEPTH = 80;
+
+/** Streaks rushing at the camera from a ring of radii; `spiral` bends them around the axis, `side` blows them sideways. */
+function rush(spiral: boolean, side: boolean): WarpVariant['streak'] {
+  return (ctx, seedA, seedB, seedC, travel, length, energy, out) => {
+    const angle = seedA * Math.PI * 2 + (spiral ? travel * 0.02 * (1 + seedC) : 0);
+    const radius = spiral ? 1 + seedB * 10 : 1.2 + seedB * 14;
+    const zz = DEPTH - 1 - ((seedC * DEPTH + travel) % DEPTH);
+    const wind = side ? (0.3 + ctx.params.chaos) * 6 : 0;
+    out.x0 = Math.cos(angle) * radius + wind; out.y0 = Math.sin(angle) * radius; out.z0 = -zz;
+    const tail = spiral ? angle - 0.15 * length : angle;
+    out.x1 = Math.cos(tail) * radius + wind * 0.7; out.y1 = Math.sin(tail) * radius; out.z1 = -zz + length * (1 + energy * 2) * 2;
+  };
+}
+
+export const WARP_VARIANTS: readonly [WarpVariant, WarpVariant, WarpVariant, WarpVariant] = [
+  // Hyperdrive
+  { count: 700, speed: 30, length: 1, angleColour: 0, roll: 0.1, streak: rush(false, false), stars: false, feedback: 'tunnel' },
+  // Streak Storm: side wind
+  { count: 500, speed: 45, length: 2.2, angleColour: 0.5, roll: 0.1, streak: rush(false, true), stars: false, feedback: 'smoke' },
+  // Vortex Dive: spiral
+  { count: 600, speed: 30, length: 1, angleColour: 0, roll: 1, streak: rush(true, false), stars: false, feedback: 'spiral' },
+  // Comet Rain: falling diagonally across the view
+  {
+    count: 260, speed: 10, length: 1, angleColour: 0, roll: 0.1, stars: true, feedback: 'smoke',
+    streak: (_ctx, seedA, seedB, seedC, travel, length, _energy, out) => {
+      const fall = ((seedB * 40 + travel * (0.5 + seedA)) % 40) - 20;
+      out.x0 = (seedA - 0.5) * 40 - fall * 0.35; out.y0 = -fall; out.z0 = -10 - seedC * 30;
+      out.x1 = out.x0 + 0.35 * length * 3; out.y1 = out.y0 + length * 3; out.z1 = out.z0;
+    },
+  },
+];
+
+const streak: Streak = { x0: 0, y0: 0, z0: 0, x1: 0, y1: 0, z1: 0 };
+
 /** Star warps: streaks rushing past the camera. */
-export class WarpFamily extends Family {
-  private n: number;
-  private seeds: Float32Array;
-  private pos: Float32Array;
-  private col: Float32Array;
-  private lines: THREE.LineSegments;
+export class WarpFamily extends Family<WarpVariant> {
+  private readonly seeds: Float32Array;
+  private readonly positions: Float32Array;
+  private readonly colors: Float32Array;
+  private readonly lines: THREE.LineSegments;
   private travel = 0;
 
-  constructor(variant: number) {
+  constructor(variant: WarpVariant, seed: number) {
     super(variant);
-    this.n = [700, 500, 600, 260][variant];
-    const rnd = mulberry32(500 + variant);
-    this.seeds = new Float32Array(this.n * 4).map(() => rnd());
-    this.pos = new Float32Array(this.n * 6);
-    this.col = new Float32Array(this.n * 6);
-    const g = new THREE.BufferGeometry();
-    g.setAttribute('position', new THREE.BufferAttribute(this.pos, 3));
-    g.setAttribute('color', new THREE.BufferAttribute(this.col, 3));
-    this.lines = new THREE.LineSegments(g, lineMaterial(1));
+    const random = mulberry32(seed);
+    this.seeds = new Float32Array(variant.count * 4).map(() => random());
+    const { geometry, positions, colors } = dynamicGeometry(variant.count * 2);
+    this.positions = positions;
+    this.colors = colors;
+    this.lines = new THREE.LineSegments(geometry, lineMaterial(1));
     this.scene.add(this.lines);
-    this.wantsStars = variant === 3;
     this.camera.fov = 70;
     this.camera.updateProjectionMatrix();
   }
 
-  update(c: FrameCtx): void {
-    const v = this.variant;
-    const speed = (v === 1 ? 45 : v === 3 ? 10 : 30) * (0.3 + c.p.energy) * (0.5 + c.bass * 0.8 + c.beat * 0.4);
-    this.travel += c.dt * speed;
-    const depth = 80;
-    const streak = (0.4 + c.bass * 1.5 + c.high * 0.5) * (v === 1 ? 2.2 : 1);
-    const { n, seeds, pos, col } = this;
-    for (let i = 0; i < n; i++) {
-      const a = seeds[i * 4], b = seeds[i * 4 + 1], cc = seeds[i * 4 + 2];
-      const e = specAt(c.spec, cc, 0.02);
-      let x0: number, y0: number, z0: number, x1: number, y1: number, z1: number;
-      if (v === 3) {
-        // comet rain: falling diagonally across the view
-        const fall = ((b * 40 + this.travel * (0.5 + a)) % 40) - 20;
-        x0 = (a - 0.5) * 40 - fall * 0.35; y0 = -fall; z0 = -10 - cc * 30;
-        x1 = x0 + 0.35 * streak * 3; y1 = y0 + streak * 3; z1 = z0;
-      } else {
-        const ang = a * Math.PI * 2 + (v === 2 ? this.travel * 0.02 * (1 + cc) : 0);
-        const rad = v === 2 ? 1 + b * 10 : 1.2 + b * 14;
-        const z = -((cc * depth + this.travel) % depth);
-        const zz = depth - 1 + z;
-        const side = v === 1 ? (0.3 + c.p.chaos) * 6 : 0;
-        x0 = Math.cos(ang) * rad + side; y0 = Math.sin(ang) * rad;
-        z0 = -zz; z1 = -zz + streak * (1 + e * 2) * 2;
-        const ang1 = v === 2 ? ang - 0.15 * streak : ang;
-        x1 = Math.cos(ang1) * rad + side * 0.7; y1 = Math.sin(ang1) * rad;
-      }
-      c.pal.color(cc * 0.5 + (v === 1 ? a * 0.5 : 0), tmpColor).multiplyScalar(0.4 + e * 2 + c.high * 0.5);
+  update(ctx: FrameCtx): void {
+    const variant = this.variant;
+    this.travel += ctx.dt * variant.speed * (0.3 + ctx.params.energy) * (0.5 + ctx.bass * 0.8 + ctx.onsetPulse * 0.4);
+    const length = (0.4 + ctx.bass * 1.5 + ctx.high * 0.5) * variant.length;
+    const { seeds, positions: pos, colors: col } = this;
+    for (let i = 0; i < variant.count; i++) {
+      const seedA = seeds[i * 4], seedB = seeds[i * 4 + 1], seedC = seeds[i * 4 + 2];
+      const energy = specAt(ctx.spectrum, seedC, 0.02);
+      variant.streak(ctx, seedA, seedB, seedC, this.travel, length, energy, streak);
+      ctx.palette.color(seedC * 0.5 + seedA * variant.angleColour, tmpColor).multiplyScalar(0.4 + energy * 2 + ctx.high * 0.5);
       const o = i * 6;
-      pos[o] = x0; pos[o + 1] = y0; pos[o + 2] = z0;
-      pos[o + 3] = x1; pos[o + 4] = y1; pos[o + 5] = z1;
+      pos[o] = streak.x0; pos[o + 1] = streak.y0; pos[o + 2] = streak.z0;
+      pos[o + 3] = streak.x1; pos[o + 4] = streak.y1; pos[o + 5] = streak.z1;
+      // the tail fades into the dark
       col[o] = tmpColor.r * 0.2; col[o + 1] = tmpColor.g * 0.2; col[o + 2] = tmpColor.b * 0.2;
-      col[o + 3] = tmpColor.r; col[o + 4] = tmpColor.g; col[o + 5] = tmpColor.b;
+      tmpColor.toArray(col, o + 3);
     }
-    this.lines.geometry.attributes.position.needsUpdate = true;
-    this.lines.geometry.attributes.color.needsUpdate = true;
-    const sway = 0.2 + c.p.orbit * 2;
-    this.camera.position.set(Math.sin(c.orbitAngle) * sway, Math.cos(c.orbitAngle) * sway * 0.5, (c.breathe - 1) * 10 + c.p.depth * 4);
+    geometryChanged(this.lines.geometry);
+    const sway = 0.2 + ctx.params.orbit * 2;
+    this.camera.position.set(Math.sin(ctx.orbitAngle) * sway, Math.cos(ctx.orbitAngle) * sway * 0.5, (ctx.breathe - 1) * 10 + ctx.params.depth * 4);
     this.camera.lookAt(0, 0, -50);
-    this.camera.rotation.z = v === 2 ? c.orbitAngle : c.orbitAngle * 0.1;
+    this.camera.rotation.z = ctx.orbitAngle * variant.roll;
   }
 }

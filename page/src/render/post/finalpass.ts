@@ -7,12 +7,14 @@ import { Pass } from 'three/examples/jsm/postprocessing/Pass.js';
  * interpolated; per pixel there are only the texture reads.
  */
 export class FinalPass extends Pass {
-  readonly uniforms = {
+  private readonly uniforms = {
     tDiffuse: { value: null as THREE.Texture | null },
     tBloom: { value: null as THREE.Texture | null },
     uBloom: { value: 0 },
     uVignette: { value: 0.65 },
     uFlash: { value: 0 },
+    uLift: { value: 0 },
+    uGain: { value: 1 },
     uDisp: { value: 0 },
     uTime: { value: 0 },
     uMirror: { value: 0 },
@@ -45,7 +47,7 @@ export class FinalPass extends Pass {
         }`,
       fragmentShader: /* glsl */ `
         uniform sampler2D tDiffuse, tBloom;
-        uniform float uBloom, uFlash, uMirror, uTime;
+        uniform float uBloom, uFlash, uMirror, uTime, uLift, uGain;
         varying vec2 vUv;
         varying float vShade;
         void main() {
@@ -61,7 +63,9 @@ export class FinalPass extends Pass {
           #ifdef BLOOM
           col += texture2D(tBloom, uv).rgb * uBloom;
           #endif
-          col *= vShade;
+          col *= vShade * uGain;
+          // the kick brightens what is there; capped well below what would count as a flash
+          col += min(col * uLift, vec3(0.08));
           col += uFlash * (0.25 + col * 0.8);
           gl_FragColor = vec4(col, 1.0);
         }`,
@@ -69,6 +73,45 @@ export class FinalPass extends Pass {
     this.mesh = new THREE.Mesh(new THREE.PlaneGeometry(2, 2, 40, 24), this.material);
     this.mesh.frustumCulled = false;
     this.scene.add(this.mesh);
+  }
+
+  /** Light bloom texture added at `amount` (0 leaves the bloom read out of the shader). */
+  setBloom(texture: THREE.Texture, amount: number): void {
+    this.uniforms.tBloom.value = texture;
+    this.uniforms.uBloom.value = amount;
+  }
+
+  setVignette(amount: number): void {
+    this.uniforms.uVignette.value = amount;
+  }
+
+  setFlash(amount: number): void {
+    this.uniforms.uFlash.value = amount;
+  }
+
+  /** Overall brightness: the picture is calmer and dimmer in silence. */
+  setGain(gain: number): void {
+    this.uniforms.uGain.value = gain;
+  }
+
+  /** Brightness lift on a kick (fraction of the picture's own brightness). */
+  setOnsetLift(amount: number): void {
+    this.uniforms.uLift.value = amount;
+  }
+
+  /** Liquid screen warp: `amount` 0..1, `time` the warp's own running time. */
+  setWarp(amount: number, time: number): void {
+    this.uniforms.uDisp.value = amount;
+    this.uniforms.uTime.value = time;
+  }
+
+  /** Magic Mode's turning four-way mirror. */
+  setMirror(on: boolean): void {
+    this.uniforms.uMirror.value = on ? 1 : 0;
+  }
+
+  setAspect(aspect: number): void {
+    this.uniforms.uAspect.value = aspect;
   }
 
   private setDefine(name: string, on: boolean): void {

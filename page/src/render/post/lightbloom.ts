@@ -10,13 +10,13 @@ const VERT = /* glsl */ `varying vec2 vUv; void main() { vUv = uv; gl_Position =
  * machine has headroom.
  */
 export class LightBloomPass extends Pass {
-  readonly a: THREE.WebGLRenderTarget;
-  readonly b: THREE.WebGLRenderTarget;
+  private readonly a: THREE.WebGLRenderTarget;
+  private readonly b: THREE.WebGLRenderTarget;
   private quad = new FullScreenQuad();
   private bright: THREE.ShaderMaterial;
   private blur: THREE.ShaderMaterial;
-  scale = 0.25;
-  threshold = 0.22;
+  private readonly scale = 0.25;
+  private threshold = 0.22;
 
   constructor() {
     super();
@@ -54,6 +54,11 @@ export class LightBloomPass extends Pass {
       depthTest: false,
       depthWrite: false,
     });
+  }
+
+  /** Brightness above which pixels glow (0..1). */
+  setThreshold(threshold: number): void {
+    this.threshold = threshold;
   }
 
   get texture(): THREE.Texture {

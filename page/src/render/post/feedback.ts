@@ -1,0 +1,108 @@
+import * as THREE from 'three';
+import type { FeedbackFrame } from '../../core/feedback';
+
+/**
+ * The feedback stage: a ping-pong pair of targets at the internal resolution. Each frame the
+ * previous result is drawn warped and faded, and the new scene over it (the brighter of the
+ * two wins, so trails can never add up past the scene's own brightness). The warp is smooth,
+ * so it is computed per vertex on a coarse grid; per pixel there are two texture reads.
+ */
+export class FeedbackPass {
+  private readonly targets: [THREE.WebGLRenderTarget, THREE.WebGLRenderTarget];
+  private current = 0;
+  /** the older target holds nothing worth keeping (after a clear, a resize, a still) */
+  private empty = true;
+  private readonly uniforms = {
+    tScene: { value: null as THREE.Texture | null },
+    tPrevious: { value: null as THREE.Texture | null },
+    uKeep: { value: 0 },
+    uZoom: { value: 1 },
+    uRotation: { value: 0 },
+    uShift: { value: new THREE.Vector2() },
+    uDisplace: { value: 0 },
+    uFieldTime: { value: 0 },
+    uAspect: { value: 1 },
+  };
+  private readonly material: THREE.ShaderMaterial;
+  private readonly scene = new THREE.Scene();
+  private readonly camera = new THREE.OrthographicCamera(-1, 1, 1, -1, 0, 1);
+
+  constructor() {
+    const options = { type: THREE.UnsignedByteType, depthBuffer: false, minFilter: THREE.LinearFilter, magFilter: THREE.LinearFilter };
+    this.targets = [new THREE.WebGLRenderTarget(2, 2, options), new THREE.WebGLRenderTarget(2, 2, options)];
+    this.material = new THREE.ShaderMaterial({
+      uniforms: this.uniforms,
+      depthTest: false,
+      depthWrite: false,
+      vertexShader: /* glsl */ `
+        uniform float uZoom, uRotation, uDisplace, uFieldTime, uAspect;
+        uniform vec2 uShift;
+        varying vec2 vUv;
+        varying vec2 vPrevious;
+        void main() {
+          vUv = uv;
+          // where this point of the new frame was in the old one: undo zoom, turn and drift
+          vec2 p = (uv - 0.5) * vec2(uAspect, 1.0);
+          float c = cos(uRotation), s = sin(uRotation);
+          p = mat2(c, -s, s, c) * p / uZoom - uShift;
+          vec2 field = vec2(sin(p.y * 5.0 + uFieldTime * 1.3) + sin(p.y * 2.3 - uFieldTime * 0.7 + p.x * 1.7),
+                            cos(p.x * 4.0 - uFieldTime * 1.1) + sin(p.x * 2.1 + uFieldTime * 0.9 - p.y * 1.3));
+          p += field * uDisplace;
+          vPrevious = p / vec2(uAspect, 1.0) + 0.5;
+          gl_Position = vec4(position.xy, 0.0, 1.0);
+        }`,
+      fragmentShader: /* glsl */ `
+        uniform sampler2D tScene, tPrevious;
+        uniform float uKeep;
+        varying vec2 vUv;
+        varying vec2 vPrevious;
+        void main() {
+          vec3 scene = texture2D(tScene, vUv).rgb;
+          // outside the old picture there is nothing to keep
+          vec2 inside = step(vec2(0.0), vPrevious) * step(vPrevious, vec2(1.0));
+          vec3 previous = texture2D(tPrevious, vPrevious).rgb * uKeep * inside.x * inside.y;
+          gl_FragColor = vec4(max(scene, previous), 1.0);
+        }`,
+    });
+    const quad = new THREE.Mesh(new THREE.PlaneGeometry(2, 2, 32, 18), this.material);
+    quad.frustumCulled = false;
+    this.scene.add(quad);
+  }
+
+  setSize(width: number, height: number): void {
+    for (const target of this.targets) target.setSize(Math.max(2, width), Math.max(2, height));
+    this.uniforms.uAspect.value = width / Math.max(1, height);
+    this.empty = true;
+  }
+
+  /** Forget the trails: the next frame starts from the scene alone. */
+  clear(): void {
+    this.empty = true;
+  }
+
+  /** Composites `scene` over the warped previous result; returns the target holding the result. */
+  render(renderer: THREE.WebGLRenderer, scene: THREE.Texture, frame: FeedbackFrame): THREE.WebGLRenderTarget {
+    const previous = this.targets[this.current];
+    this.current = 1 - this.current;
+    const result = this.targets[this.current];
+    const u = this.uniforms;
+    u.tScene.value = scene;
+    u.tPrevious.value = previous.texture;
+    u.uKeep.value = this.empty ? 0 : frame.keep;
+    u.uZoom.value = frame.zoom;
+    u.uRotation.value = frame.rotation;
+    u.uShift.value.set(frame.shiftX, frame.shiftY);
+    u.uDisplace.value = frame.displace;
+    u.uFieldTime.value = frame.fieldTime;
+    renderer.setRenderTarget(result);
+    renderer.render(this.scene, this.camera);
+    this.empty = false;
+    return result;
+  }
+
+  dispose(): void {
+    for (const target of this.targets) target.dispose();
+    this.material.dispose();
+    (this.scene.children[0] as THREE.Mesh).geometry.dispose();
+  }
+}

@@ -1,0 +1,92 @@
+import * as THREE from 'three';
+import { FullScreenQuad } from 'three/examples/jsm/postprocessing/Pass.js';
+import { TRANSITION_STYLES, type TransitionStyle } from '../../core/transition';
+
+/**
+ * Blends from a still of what was on screen when the change started to the live new picture:
+ * a crossfade, a zoom-through (the old picture flies at the viewer while the new one grows in)
+ * or a soft diagonal wipe. Runs only while a blend is under way.
+ */
+export class TransitionPass {
+  private readonly from: THREE.WebGLRenderTarget;
+  private readonly output: THREE.WebGLRenderTarget;
+  private readonly uniforms = {
+    tFrom: { value: null as THREE.Texture | null },
+    tTo: { value: null as THREE.Texture | null },
+    uProgress: { value: 0 },
+  };
+  private readonly material: THREE.ShaderMaterial;
+  private readonly quad: FullScreenQuad;
+  private readonly copy = new FullScreenQuad(new THREE.MeshBasicMaterial({ depthTest: false, depthWrite: false }));
+
+  constructor() {
+    const options = { type: THREE.UnsignedByteType, depthBuffer: false, minFilter: THREE.LinearFilter, magFilter: THREE.LinearFilter };
+    this.from = new THREE.WebGLRenderTarget(2, 2, options);
+    this.output = new THREE.WebGLRenderTarget(2, 2, options);
+    this.material = new THREE.ShaderMaterial({
+      uniforms: this.uniforms,
+      defines: { STYLE: 0 },
+      depthTest: false,
+      depthWrite: false,
+      vertexShader: /* glsl */ `varying vec2 vUv; void main() { vUv = uv; gl_Position = vec4(position.xy, 0.0, 1.0); }`,
+      fragmentShader: /* glsl */ `
+        uniform sampler2D tFrom, tTo;
+        uniform float uProgress;
+        varying vec2 vUv;
+        void main() {
+          float p = uProgress;
+        #if STYLE == 1
+          vec2 c = vUv - 0.5;
+          vec3 from = texture2D(tFrom, c / (1.0 + p * 2.0) + 0.5).rgb;
+          vec3 to = texture2D(tTo, c / (0.6 + 0.4 * p) + 0.5).rgb;
+          vec3 col = mix(from, to, smoothstep(0.15, 0.85, p));
+        #elif STYLE == 2
+          float edge = p * 1.3 - 0.15;
+          float m = smoothstep(edge - 0.15, edge, vUv.x * 0.8 + vUv.y * 0.2);
+          vec3 col = mix(texture2D(tTo, vUv).rgb, texture2D(tFrom, vUv).rgb, m);
+        #else
+          vec3 col = mix(texture2D(tFrom, vUv).rgb, texture2D(tTo, vUv).rgb, p);
+        #endif
+          gl_FragColor = vec4(col, 1.0);
+        }`,
+    });
+    this.quad = new FullScreenQuad(this.material);
+  }
+
+  setSize(width: number, height: number): void {
+    this.from.setSize(width, height);
+    this.output.setSize(width, height);
+  }
+
+  /** Keep `picture` (what is on screen now) as the start of a new blend. */
+  capture(renderer: THREE.WebGLRenderer, picture: THREE.Texture): void {
+    (this.copy.material as THREE.MeshBasicMaterial).map = picture;
+    renderer.setRenderTarget(this.from);
+    this.copy.render(renderer);
+  }
+
+  /** Blends the captured picture into `picture`; returns the target holding the result. */
+  render(renderer: THREE.WebGLRenderer, picture: THREE.Texture, style: TransitionStyle, progress: number): THREE.WebGLRenderTarget {
+    const styleIndex = TRANSITION_STYLES.indexOf(style);
+    const defines = this.material.defines as { STYLE: number };
+    if (defines.STYLE !== styleIndex) {
+      defines.STYLE = styleIndex;
+      this.material.needsUpdate = true;
+    }
+    this.uniforms.tFrom.value = this.from.texture;
+    this.uniforms.tTo.value = picture;
+    this.uniforms.uProgress.value = progress;
+    renderer.setRenderTarget(this.output);
+    this.quad.render(renderer);
+    return this.output;
+  }
+
+  dispose(): void {
+    this.from.dispose();
+    this.output.dispose();
+    this.material.dispose();
+    this.quad.dispose();
+    this.copy.material.dispose();
+    this.copy.dispose();
+  }
+}
