@@ -464,6 +464,53 @@ describe('robustness', () => {
     assert.deepEqual(problems.filter((p) => !/CONTEXT_LOST/i.test(p)), []);
     await context.close();
   });
+  test('a resize, a new internal resolution and a restored GL context never show a dark frame', async () => {
+    const { page, context, problems } = await open();
+    await page.waitForFunction(() => window.__vexiluneTest.info().webgl);
+    const frames = Array.from({ length: 20 }, (_, i) => ({ fft: syntheticSpectrum(i * 0.4), bpm: 120, playing: true }));
+    // Hyperdrive: streaks whose brightness lives mostly in the feedback tunnel
+    const play = (steps) => page.evaluate(({ frames, steps }) => {
+      const T = window.__vexiluneTest;
+      const lum = (px) => { let s = 0; for (let i = 0; i < px.length; i += 4) s += 0.299 * px[i] + 0.587 * px[i + 1] + 0.114 * px[i + 2]; return s / (px.length / 4); };
+      const out = [];
+      for (let step = 0; step < steps; step++) {
+        T.stepFixed(step % 4 === 0 ? frames[(step / 4) % frames.length] : null);
+        out.push(lum(T.readPixels(64, 36)));
+      }
+      return out;
+    }, { frames, steps });
+    const events = {
+      resize: () => page.setViewportSize({ width: 400, height: 300 }).then(() => page.waitForFunction(() => window.innerWidth === 400)),
+      'internal resolution': () => page.evaluate(() => window.__vexiluneTest.setQuality(0.3, 0.25)),
+      'context restore': () => page.evaluate(() => new Promise((resolve) => {
+        const canvas = document.getElementById('view');
+        const lose = canvas.getContext('webgl2').getExtension('WEBGL_lose_context');
+        canvas.addEventListener('webglcontextlost', () => setTimeout(() => lose.restoreContext(), 50), { once: true });
+        canvas.addEventListener('webglcontextrestored', () => resolve(), { once: true });
+        lose.loseContext();
+      })),
+    };
+    for (const [name, happen] of Object.entries(events)) {
+      await page.setViewportSize(VIEW);
+      await page.evaluate(() => {
+        const T = window.__vexiluneTest;
+        T.holdQuality();
+        T.setQuality(0.5, 0.25);
+        window.__vexiluneVSTParam('mode', 32);
+        T.startFixed(60);
+      });
+      const before = (await play(90)).slice(-30);
+      await happen();
+      const after = await play(30);
+      const floor = 0.6 * Math.min(...before);
+      console.log(`# ${name}: darkest before ${Math.min(...before).toFixed(1)}, first frames after ${after.slice(0, 3).map((x) => x.toFixed(1)).join(' ')}`);
+      assert.ok(after.every((x) => x > floor), `${name}: no dark frame (darkest ${Math.min(...after).toFixed(1)}, floor ${floor.toFixed(1)})`);
+    }
+    await page.setViewportSize(VIEW);
+    await page.evaluate(() => window.__vexiluneTest.unfreeze());
+    assert.deepEqual(problems.filter((p) => !/CONTEXT_LOST/i.test(p)), []);
+    await context.close();
+  });
 });
 
 describe('deterministic time', () => {
@@ -507,7 +554,7 @@ describe('deterministic time', () => {
 });
 
 describe('transitions', () => {
-  test('a mode change while the host plays blends on the beat, over one beat, without a dark frame', async () => {
+  test('a mode change while the host plays blends both live scenes on the beat, over one beat, without a dark frame', async () => {
     const { page, context, problems } = await open();
     await page.waitForFunction(() => window.__vexiluneTest.info().webgl);
     const frames = Array.from({ length: 40 }, (_, i) => ({ fft: syntheticSpectrum(i * 0.4), bpm: 120, playing: true }));
@@ -536,6 +583,8 @@ describe('transitions', () => {
     const phase = steps[shown].beatPosition % 1;
     assert.ok(Math.min(phase, 1 - phase) < 0.05, `starts on the beat grid (phase ${phase})`);
     assert.ok(blending.length >= 28 && blending.length <= 31, `lasts one beat: ${blending.length} frames at 60 fps`);
+    assert.ok(blending.every((s) => s.liveModes.join() === '26,4'), 'both scenes are drawn live during the blend');
+    assert.ok(steps.filter((s) => !s.blend).every((s) => s.liveModes.length === 1), 'and only then');
     const before = steps[changeAt - 1], after = steps[steps.length - 1];
     const darkest = Math.min(...steps.slice(changeAt).map((s) => s.lum));
     assert.ok(darkest > 0.5 * Math.min(before.lum, after.lum), `no dark frame: darkest ${darkest.toFixed(1)}, old ${before.lum.toFixed(1)}, new ${after.lum.toFixed(1)}`);

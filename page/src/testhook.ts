@@ -100,12 +100,14 @@ export function installTestHook(globals: Record<string, unknown>, page: PagePart
     },
     /**
      * One fixed step; `frame` (the plug-in's frame format) arrives with it when given. Returns
-     * the scene drawn, the blend under way and the position on the beat grid.
+     * the scene drawn, the blend under way, the modes whose scenes were drawn live and the
+     * position on the beat grid.
      */
     stepFixed(frame: unknown = null) {
       const dt = page.clock.fixedStep();
       const drive = page.step(dt, frame === null ? null : readFrame(frame));
-      return drive && { sceneMode: drive.sceneMode, blend: drive.blend, beatPosition: drive.beatPosition };
+      const liveModes = page.engine?.liveModes ?? [];
+      return drive && { sceneMode: drive.sceneMode, blend: drive.blend, liveModes, beatPosition: drive.beatPosition };
     },
     snapshot(w = 32, h = 18): number[] {
       heldStep(0);

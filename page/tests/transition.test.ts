@@ -56,22 +56,24 @@ describe('Director blends mode changes', () => {
     expect(blending.length).toBeGreaterThan(25);
     expect(blending.length).toBeLessThanOrEqual(30);
     expect(blending.every((d, i) => i === 0 || d.blend!.progress >= blending[i - 1].blend!.progress)).toBe(true);
+    expect(blending.every((d) => d.blend!.fromMode === 0), 'the old scene is drawn live beside the new one').toBe(true);
     expect(drives[drives.length - 1]).toMatchObject({ sceneMode: 30, blend: null });
   });
 
-  it('a change during a blend starts a new blend at once from the scene being drawn', () => {
+  it('a change during a blend starts a new blend at once from the picture on screen', () => {
     const store = new ParamStore();
     const director = new Director(store, 1);
     run(director, 0, 0.5, 0);
     store.set('mode', 12, 'host');
     const first = run(director, 500, 0.2, 0);
-    expect(first[0].blend?.progress).toBeGreaterThanOrEqual(0);
+    expect(first[0].blend).toMatchObject({ fromMode: 0 });
     expect(first[first.length - 1].blend?.progress).toBeLessThan(1);
     store.set('mode', 40, 'host');
     const second = run(director, 700, 0.6, 0);
     expect(second[0]).toMatchObject({ sceneMode: 40 });
     expect(second[0].blend!.id).toBeGreaterThan(first[0].blend!.id);
     expect(second[0].blend!.progress).toBeLessThan(0.1);
+    expect(second[0].blend!.fromMode, 'mid-blend: from a still of the mixed picture on screen').toBeNull();
     expect(second[second.length - 1]).toMatchObject({ sceneMode: 40, blend: null });
   });
 

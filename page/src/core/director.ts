@@ -11,13 +11,18 @@ import { MODE_COUNT, modeInfo } from './modes';
 import { mulberry32 } from './rng';
 import { chooseStyle, planTransition, transitionProgress, type TransitionPlan, type TransitionStyle } from './transition';
 
-/** A blend from what was on screen to the scene being drawn. */
+/** A blend from the old scene (or what was on screen) to the scene being drawn. */
 export interface Blend {
   style: TransitionStyle;
   /** 0..1, eased */
   progress: number;
-  /** changes with every new blend: the renderer keeps what is on screen as its start */
+  /** changes with every new blend */
   id: number;
+  /**
+   * The mode the blend starts from, drawn live beside the new one; null when a change came
+   * during another blend, which starts from a still of the picture on screen.
+   */
+  fromMode: number | null;
 }
 
 /** What the scenes are driven by in one display frame (besides the spectrum itself). */
@@ -96,6 +101,8 @@ export class Director {
   private shownMode: number | null = null;
   private plan: TransitionPlan | null = null;
   private blendId = 0;
+  /** the blend under way interrupted another one: it starts from what was on screen */
+  private blendFromScreen = false;
 
   constructor(private readonly store: ParamStore, seed: number) {
     this.random = mulberry32(seed);
@@ -224,6 +231,7 @@ export class Director {
     this.shownMode = null;
     this.plan = null;
     this.blendId = 0;
+    this.blendFromScreen = false;
     this.resetMotion(time);
   }
 
@@ -247,6 +255,7 @@ export class Director {
       // mid-blend there is no old scene left to wait with: the new blend starts right away
       if (this.plan && started) this.plan.startMs = nowMs;
       if (this.plan) this.blendId++;
+      this.blendFromScreen = started;
     }
     const plan = this.plan;
     if (!plan) return { sceneMode: this.shownMode, blend: null };
@@ -257,7 +266,8 @@ export class Director {
       this.plan = null;
       return { sceneMode: plan.to, blend: null };
     }
-    return { sceneMode: plan.to, blend: { style: plan.style, progress, id: this.blendId } };
+    const fromMode = this.blendFromScreen ? null : plan.from;
+    return { sceneMode: plan.to, blend: { style: plan.style, progress, id: this.blendId, fromMode } };
   }
 
   private wholeBeat(nowMs: number): void {

@@ -6,13 +6,14 @@ import { feedbackFrame, performanceStyle } from '../core/feedback';
 import type { FrameCtx } from './context';
 import { resetSharedTextures, type Family } from './family';
 import { Palette } from './palette';
-import { PostChain } from './post/chain';
+import { PostChain, type SceneLayer } from './post/chain';
 import { checkRegistry, createScene } from './registry';
 import { Scenery } from './scenery';
 
 /**
  * The renderer: the scene of the current mode with the shared scenery, through the
- * post-processing chain, at the internal resolution that the adaptive quality chooses.
+ * post-processing chain, at the internal resolution that the adaptive quality chooses. While a
+ * blend runs, the old mode's scene stays alive and is drawn beside the new one.
  */
 export class Engine {
   readonly renderer: THREE.WebGLRenderer;
@@ -20,9 +21,11 @@ export class Engine {
   private readonly spectrumBytes = new Uint8Array(FFT_SIZE * 4);
   private readonly palette = new Palette();
   private post: PostChain;
-  private scenery: Scenery;
-  private scene: Family | null = null;
-  private sceneMode = -1;
+  /** the scenery of the shown scene and of the old one during a blend */
+  private sceneries: [Scenery, Scenery];
+  /** the live scenes by mode: the one shown, and the old one while a blend from it runs */
+  private readonly scenes = new Map<number, Family>();
+  private liveOrder: number[] = [];
   private width = 1;
   private height = 1;
   private quality: QualityState = { scale: 0.75, bloomScale: 0.5 };
@@ -39,7 +42,7 @@ export class Engine {
     this.spectrumTexture.needsUpdate = true;
     this.palette.set(0);
     this.post = new PostChain(this.renderer);
-    this.scenery = new Scenery();
+    this.sceneries = [new Scenery(), new Scenery()];
   }
 
   setSize(width: number, height: number): void {
@@ -67,16 +70,38 @@ export class Engine {
     this.canvas.style.height = this.height + 'px';
   }
 
-  private sceneFor(mode: number): Family {
-    if (this.scene && this.sceneMode === mode) return this.scene;
-    this.dropScene();
-    this.post.clearFeedback();
-    const scene = createScene(mode, this.spectrumTexture);
-    this.scenery.attach(scene.scene, scene.camera, scene.wantsStars);
-    this.scene = scene;
-    this.sceneMode = mode;
-    return scene;
+  /** Keeps exactly the scenes of `modes` alive, building the missing ones. */
+  private keepScenes(modes: number[]): Family[] {
+    this.liveOrder = modes;
+    for (const [mode, scene] of this.scenes)
+      if (!modes.includes(mode)) {
+        scene.dispose();
+        this.scenes.delete(mode);
+      }
+    return modes.map((mode) => {
+      let scene = this.scenes.get(mode);
+      if (!scene) {
+        scene = createScene(mode, this.spectrumTexture);
+        this.scenes.set(mode, scene);
+      }
+      return scene;
+    });
   }
+
+  /** Moves one scene a frame on; returns it with how its trails move this frame. */
+  private updateScene(scene: Family, ctx: FrameCtx, drive: Drive): SceneLayer {
+    scene.camera.aspect = ctx.aspect;
+    scene.camera.updateProjectionMatrix();
+    scene.scene.background = this.palette.background;
+    scene.update(ctx);
+    if (scene.prerender) {
+      const { width, height } = this.renderSize;
+      scene.prerender(this.renderer, width, height);
+    }
+    const feedback = feedbackFrame(performanceStyle(scene.feedback, drive.magic, drive.params.blitz > 0), drive);
+    return { scene: scene.scene, camera: scene.camera, feedback };
+  }
+
 
   render(drive: Drive, spectrum: Float32Array, aspect: number): void {
     if (this.lost) return;
@@ -86,12 +111,9 @@ export class Engine {
     this.palette.shift = drive.colourShift;
     const ctx: FrameCtx = { ...drive, spectrum, spectrumTexture: this.spectrumTexture, palette: this.palette, aspect };
 
-    const scene = this.sceneFor(drive.sceneMode);
-    scene.camera.aspect = aspect;
-    scene.camera.updateProjectionMatrix();
-    scene.scene.background = this.palette.background;
-    scene.update(ctx);
-    this.scenery.update(ctx, scene.camera);
+    const fromMode = drive.blend?.fromMode ?? null;
+    const liveFrom = fromMode !== null && fromMode !== drive.sceneMode;
+    const [scene, outgoing] = this.keepScenes(liveFrom ? [drive.sceneMode, fromMode] : [drive.sceneMode]);
     const params = drive.params;
     this.post.setLook({
       bloom: params.bloom,
@@ -103,14 +125,19 @@ export class Engine {
       warpTime: drive.time * (0.3 + params.dispspeed * 4),
       mirror: drive.magic,
       aspect,
-      feedback: feedbackFrame(performanceStyle(scene.feedback, drive.magic, params.blitz > 0), drive),
       blend: drive.blend,
     });
-    if (scene.prerender) {
-      const { width, height } = this.renderSize;
-      scene.prerender(this.renderer, width, height);
-    }
-    this.post.render(scene.scene, scene.camera, drive.dt);
+    const layer = this.updateScene(scene, ctx, drive);
+    const outgoingLayer = outgoing ? this.updateScene(outgoing, ctx, drive) : null;
+    // a scenery is one set of objects that can be in one scene only: each scene drawn carries
+    // one of the two while the frame is drawn
+    const drawn = outgoing ? [scene, outgoing] : [scene];
+    drawn.forEach((family, i) => {
+      this.sceneries[i].attach(family.scene, family.camera, family.wantsStars);
+      this.sceneries[i].update(ctx, family.camera);
+    });
+    this.post.render(layer, outgoingLayer, drive.dt);
+    drawn.forEach((family, i) => this.sceneries[i].detach(family.scene, family.camera));
   }
 
   contextLost(): void {
@@ -123,28 +150,26 @@ export class Engine {
     gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
   }
 
-  private dropScene(): void {
-    if (!this.scene) return;
-    this.scenery.detach(this.scene.scene, this.scene.camera);
-    this.scene.dispose();
-    this.scene = null;
-    this.sceneMode = -1;
+  /** The modes whose scenes are alive, the shown one first. */
+  get liveModes(): number[] {
+    return this.liveOrder.slice();
   }
 
   /** Drop the scenes so the next frame builds them fresh. */
   resetScenes(): void {
-    this.dropScene();
+    this.keepScenes([]);
   }
 
   /** After the GL context came back: rebuild every GPU-side object. */
   rebuild(): void {
-    this.dropScene();
+    this.resetScenes();
     this.post.dispose();
-    this.scenery.dispose();
+    for (const scenery of this.sceneries) scenery.dispose();
     resetSharedTextures();
     this.spectrumTexture.needsUpdate = true;
     this.post = new PostChain(this.renderer);
-    this.scenery = new Scenery();
+    this.post.refillTrails();
+    this.sceneries = [new Scenery(), new Scenery()];
     this.applySize();
     this.lost = false;
   }

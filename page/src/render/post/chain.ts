@@ -8,6 +8,16 @@ import { FinalPass } from './finalpass';
 import { LightBloomPass } from './lightbloom';
 import { ScaledBloomPass } from './scaledbloom';
 
+/** echoes drawn to rebuild the trails in one frame: about a tunnel's half-life at 60 fps */
+const TRAIL_REFILL_PASSES = 24;
+
+/** One scene as the chain draws it: the scene, its camera and how its trails move this frame. */
+export interface SceneLayer {
+  scene: THREE.Scene;
+  camera: THREE.Camera;
+  feedback: FeedbackFrame;
+}
+
 /** How the picture is finished in one frame. */
 export interface PostLook {
   /** Bloom 0..1 */
@@ -24,20 +34,51 @@ export interface PostLook {
   warpTime: number;
   mirror: boolean;
   aspect: number;
-  feedback: FeedbackFrame;
   /** a mode change under way */
   blend: Blend | null;
 }
 
+/** A scene drawn with its own feedback history. */
+class SceneStage {
+  readonly target = new THREE.WebGLRenderTarget(2, 2, { type: THREE.UnsignedByteType, depthBuffer: true });
+  readonly feedback = new FeedbackPass();
+  /** the scene whose trails the feedback holds */
+  drawn: THREE.Scene | null = null;
+
+  setSize(width: number, height: number): void {
+    this.target.setSize(width, height);
+    this.feedback.setSize(width, height);
+  }
+
+  /** Draws `layer` through its feedback; returns the target holding the picture. */
+  render(renderer: THREE.WebGLRenderer, layer: SceneLayer): THREE.WebGLRenderTarget {
+    if (layer.scene !== this.drawn) this.feedback.clear();
+    this.drawn = layer.scene;
+    renderer.setRenderTarget(this.target);
+    renderer.render(layer.scene, layer.camera);
+    if (layer.feedback.keep > 0) return this.feedback.render(renderer, this.target.texture, layer.feedback);
+    this.feedback.clear();
+    return this.target;
+  }
+
+  dispose(): void {
+    this.target.dispose();
+    this.feedback.dispose();
+  }
+}
+
 /**
- * The post-processing chain: scene → feedback → transition blend → bloom → final pass (warp, mirror, vignette,
- * flash) to the screen. Two blooms: UnrealBloomPass (half resolution) when the machine has
- * headroom, the light bloom (quarter resolution, added in the final pass) otherwise. Flashes
- * come after the feedback, so a flash never lingers in the trails.
+ * The post-processing chain: scene → feedback → transition blend → bloom → final pass (warp,
+ * mirror, vignette, flash) to the screen. During a blend the old scene is drawn too, through its
+ * own stage, so that both keep moving and the old one keeps its trails. Two blooms:
+ * UnrealBloomPass (half resolution) when the machine has headroom, the light bloom (quarter
+ * resolution, added in the final pass) otherwise. Flashes come after the feedback, so a flash
+ * never lingers in the trails.
  */
 export class PostChain {
-  private readonly sceneTarget = new THREE.WebGLRenderTarget(2, 2, { type: THREE.UnsignedByteType, depthBuffer: true });
-  private readonly feedback = new FeedbackPass();
+  /** the scene being shown, and the old scene while a blend from it runs */
+  private stage = new SceneStage();
+  private outgoingStage = new SceneStage();
   private readonly fullBloom = new ScaledBloomPass();
   private readonly lightBloom = new LightBloomPass();
   private readonly final = new FinalPass();
@@ -45,34 +86,33 @@ export class PostChain {
   /** the picture the final pass read last frame: what is on screen */
   private shown: THREE.WebGLRenderTarget | null = null;
   private blendSeen = -1;
-  /** the blend under way starts from a captured picture (not so right after a resize) */
-  private blendCaptured = false;
+  /** a blend without a live old scene starts from a still (none right after a resize) */
+  private stillCaptured = false;
   private blend: Blend | null = null;
   private readonly copy = new FullScreenQuad(new THREE.MeshBasicMaterial({ depthTest: false, depthWrite: false }));
   private fullBloomAllowed = true;
-  private feedbackFrame: FeedbackFrame | null = null;
 
   constructor(private readonly renderer: THREE.WebGLRenderer) {
     this.final.renderToScreen = true;
   }
 
   setSize(width: number, height: number): void {
-    this.sceneTarget.setSize(width, height);
-    this.feedback.setSize(width, height);
+    this.stage.setSize(width, height);
+    this.outgoingStage.setSize(width, height);
     this.transition.setSize(width, height);
     this.shown = null;
     this.fullBloom.setSize(width, height);
     this.lightBloom.setSize(width, height);
   }
 
+  /** The trails of the shown scene come back at once with the next frame (a new context). */
+  refillTrails(): void {
+    this.stage.feedback.refill(TRAIL_REFILL_PASSES);
+  }
+
   /** The full bloom only when the adaptive quality allows it. */
   allowFullBloom(on: boolean): void {
     this.fullBloomAllowed = on;
-  }
-
-  /** Forget the feedback trails (a new scene starts from itself). */
-  clearFeedback(): void {
-    this.feedback.clear();
   }
 
   setLook(look: PostLook): void {
@@ -89,45 +129,51 @@ export class PostChain {
     this.final.setWarp(look.warp, look.warpTime);
     this.final.setMirror(look.mirror);
     this.final.setAspect(look.aspect);
-    this.feedbackFrame = look.feedback;
     this.blend = look.blend;
   }
 
-  render(scene: THREE.Scene, camera: THREE.Camera, dt: number): void {
+  /** Draws `current`, blended from `outgoing` (the old scene, live) while a blend runs. */
+  render(current: SceneLayer, outgoing: SceneLayer | null, dt: number): void {
     const renderer = this.renderer;
     const blend = this.blend;
-    if (blend && blend.id !== this.blendSeen) {
-      // before anything is drawn over it: last frame's picture starts the blend (right after a
-      // resize there is none, and the new scene simply shows)
-      this.blendSeen = blend.id;
-      this.blendCaptured = this.shown !== null;
-      if (this.shown) this.transition.capture(renderer, this.shown.texture);
+    if (outgoing && outgoing.scene === this.stage.drawn) {
+      // the scene that was shown becomes the old one of a blend: its trails go with it
+      [this.stage, this.outgoingStage] = [this.outgoingStage, this.stage];
     }
-    renderer.setRenderTarget(this.sceneTarget);
-    renderer.render(scene, camera);
-    let image = this.sceneTarget;
-    const frame = this.feedbackFrame;
-    if (frame && frame.keep > 0) image = this.feedback.render(renderer, this.sceneTarget.texture, frame);
-    else this.feedback.clear();
-    if (blend && this.blendCaptured) image = this.transition.render(renderer, image.texture, blend.style, blend.progress);
+    if (blend && blend.id !== this.blendSeen) {
+      // a blend without a live old scene starts from last frame's picture, taken before anything
+      // is drawn over it (right after a resize there is none, and the new scene simply shows)
+      this.blendSeen = blend.id;
+      this.stillCaptured = !outgoing && this.shown !== null;
+      if (this.stillCaptured) this.transition.capture(renderer, this.shown!.texture);
+    }
+    let image = this.stage.render(renderer, current);
+    if (blend && outgoing) {
+      const from = this.outgoingStage.render(renderer, outgoing);
+      image = this.transition.render(renderer, from.texture, image.texture, blend.style, blend.progress);
+    } else if (blend && this.stillCaptured) {
+      image = this.transition.render(renderer, this.transition.stillPicture, image.texture, blend.style, blend.progress);
+    }
+    if (!outgoing) this.outgoingStage.drawn = null;
+    const sceneTarget = this.stage.target;
     if (this.fullBloom.enabled) {
       // the full bloom adds its glow into the picture it reads: never into the feedback history
-      if (image !== this.sceneTarget) {
+      if (image !== sceneTarget) {
         (this.copy.material as THREE.MeshBasicMaterial).map = image.texture;
-        renderer.setRenderTarget(this.sceneTarget);
+        renderer.setRenderTarget(sceneTarget);
         this.copy.render(renderer);
-        image = this.sceneTarget;
+        image = sceneTarget;
       }
-      this.fullBloom.render(renderer, this.sceneTarget, image, dt, false);
+      this.fullBloom.render(renderer, sceneTarget, image, dt, false);
     }
-    if (this.lightBloom.enabled) this.lightBloom.render(renderer, this.sceneTarget, image);
-    this.final.render(renderer, this.sceneTarget, image);
+    if (this.lightBloom.enabled) this.lightBloom.render(renderer, sceneTarget, image);
+    this.final.render(renderer, sceneTarget, image);
     this.shown = image;
   }
 
   dispose(): void {
-    this.sceneTarget.dispose();
-    this.feedback.dispose();
+    this.stage.dispose();
+    this.outgoingStage.dispose();
     this.fullBloom.dispose();
     this.lightBloom.dispose();
     this.final.dispose();

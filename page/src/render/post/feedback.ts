@@ -10,6 +10,9 @@ import type { FeedbackFrame } from '../../core/feedback';
 export class FeedbackPass {
   private readonly targets: [THREE.WebGLRenderTarget, THREE.WebGLRenderTarget];
   private current = 0;
+  /** the history from before a resize, read once (scaled) by the next frame, then dropped */
+  private carried: THREE.WebGLRenderTarget | null = null;
+  private refillPasses = 0;
   /** the older target holds nothing worth keeping (after a clear, a resize, a still) */
   private empty = true;
   private readonly uniforms = {
@@ -28,8 +31,7 @@ export class FeedbackPass {
   private readonly camera = new THREE.OrthographicCamera(-1, 1, 1, -1, 0, 1);
 
   constructor() {
-    const options = { type: THREE.UnsignedByteType, depthBuffer: false, minFilter: THREE.LinearFilter, magFilter: THREE.LinearFilter };
-    this.targets = [new THREE.WebGLRenderTarget(2, 2, options), new THREE.WebGLRenderTarget(2, 2, options)];
+    this.targets = [newTarget(2, 2), newTarget(2, 2)];
     this.material = new THREE.ShaderMaterial({
       uniforms: this.uniforms,
       depthTest: false,
@@ -69,10 +71,23 @@ export class FeedbackPass {
     this.scene.add(quad);
   }
 
+  /**
+   * A new size keeps the trails: the old history is read, scaled, by the next frame (a resized
+   * target would lose its pixels, and a strong tunnel would flash dark for a moment).
+   */
   setSize(width: number, height: number): void {
-    for (const target of this.targets) target.setSize(Math.max(2, width), Math.max(2, height));
-    this.uniforms.uAspect.value = width / Math.max(1, height);
-    this.empty = true;
+    width = Math.max(2, width);
+    height = Math.max(2, height);
+    this.uniforms.uAspect.value = width / height;
+    const history = this.targets[this.current];
+    if (history.width === width && history.height === height) return;
+    if (!this.empty && !this.carried) {
+      this.carried = history;
+      this.targets[this.current] = newTarget(width, height);
+    } else {
+      history.setSize(width, height);
+    }
+    this.targets[1 - this.current].setSize(width, height);
   }
 
   /** Forget the trails: the next frame starts from the scene alone. */
@@ -80,9 +95,24 @@ export class FeedbackPass {
     this.empty = true;
   }
 
+  /**
+   * The next frame draws its scene `passes` more times over itself, filling the history with
+   * echoes as if the scene had stood still for that many frames: after a lost context the
+   * trails are gone, and a tunnel would otherwise take half a second to light up again.
+   */
+  refill(passes: number): void {
+    this.refillPasses = passes;
+  }
+
   /** Composites `scene` over the warped previous result; returns the target holding the result. */
   render(renderer: THREE.WebGLRenderer, scene: THREE.Texture, frame: FeedbackFrame): THREE.WebGLRenderTarget {
-    const previous = this.targets[this.current];
+    let result = this.draw(renderer, scene, frame);
+    for (; this.refillPasses > 0; this.refillPasses--) result = this.draw(renderer, scene, frame);
+    return result;
+  }
+
+  private draw(renderer: THREE.WebGLRenderer, scene: THREE.Texture, frame: FeedbackFrame): THREE.WebGLRenderTarget {
+    const previous = this.carried ?? this.targets[this.current];
     this.current = 1 - this.current;
     const result = this.targets[this.current];
     const u = this.uniforms;
@@ -97,12 +127,19 @@ export class FeedbackPass {
     renderer.setRenderTarget(result);
     renderer.render(this.scene, this.camera);
     this.empty = false;
+    this.carried?.dispose();
+    this.carried = null;
     return result;
   }
 
   dispose(): void {
     for (const target of this.targets) target.dispose();
+    this.carried?.dispose();
     this.material.dispose();
     (this.scene.children[0] as THREE.Mesh).geometry.dispose();
   }
+}
+
+function newTarget(width: number, height: number): THREE.WebGLRenderTarget {
+  return new THREE.WebGLRenderTarget(width, height, { type: THREE.UnsignedByteType, depthBuffer: false, minFilter: THREE.LinearFilter, magFilter: THREE.LinearFilter });
 }

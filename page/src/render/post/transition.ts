@@ -3,12 +3,13 @@ import { FullScreenQuad } from 'three/examples/jsm/postprocessing/Pass.js';
 import { TRANSITION_STYLES, type TransitionStyle } from '../../core/transition';
 
 /**
- * Blends from a still of what was on screen when the change started to the live new picture:
- * a crossfade, a zoom-through (the old picture flies at the viewer while the new one grows in)
- * or a soft diagonal wipe. Runs only while a blend is under way.
+ * Blends the old picture into the new one: a crossfade, a zoom-through (the old picture flies
+ * at the viewer while the new one grows in) or a soft diagonal wipe. The old picture is the old
+ * scene drawn live, or a still of the screen when a change interrupted another blend. Runs only
+ * while a blend is under way.
  */
 export class TransitionPass {
-  private readonly from: THREE.WebGLRenderTarget;
+  private readonly still: THREE.WebGLRenderTarget;
   private readonly output: THREE.WebGLRenderTarget;
   private readonly uniforms = {
     tFrom: { value: null as THREE.Texture | null },
@@ -21,7 +22,7 @@ export class TransitionPass {
 
   constructor() {
     const options = { type: THREE.UnsignedByteType, depthBuffer: false, minFilter: THREE.LinearFilter, magFilter: THREE.LinearFilter };
-    this.from = new THREE.WebGLRenderTarget(2, 2, options);
+    this.still = new THREE.WebGLRenderTarget(2, 2, options);
     this.output = new THREE.WebGLRenderTarget(2, 2, options);
     this.material = new THREE.ShaderMaterial({
       uniforms: this.uniforms,
@@ -54,27 +55,32 @@ export class TransitionPass {
   }
 
   setSize(width: number, height: number): void {
-    this.from.setSize(width, height);
+    this.still.setSize(width, height);
     this.output.setSize(width, height);
   }
 
-  /** Keep `picture` (what is on screen now) as the start of a new blend. */
+  /** Keep `picture` (what is on screen now) as a still to blend from. */
   capture(renderer: THREE.WebGLRenderer, picture: THREE.Texture): void {
     (this.copy.material as THREE.MeshBasicMaterial).map = picture;
-    renderer.setRenderTarget(this.from);
+    renderer.setRenderTarget(this.still);
     this.copy.render(renderer);
   }
 
-  /** Blends the captured picture into `picture`; returns the target holding the result. */
-  render(renderer: THREE.WebGLRenderer, picture: THREE.Texture, style: TransitionStyle, progress: number): THREE.WebGLRenderTarget {
+  /** The last captured still. */
+  get stillPicture(): THREE.Texture {
+    return this.still.texture;
+  }
+
+  /** Blends `from` into `to`; returns the target holding the result. */
+  render(renderer: THREE.WebGLRenderer, from: THREE.Texture, to: THREE.Texture, style: TransitionStyle, progress: number): THREE.WebGLRenderTarget {
     const styleIndex = TRANSITION_STYLES.indexOf(style);
     const defines = this.material.defines as { STYLE: number };
     if (defines.STYLE !== styleIndex) {
       defines.STYLE = styleIndex;
       this.material.needsUpdate = true;
     }
-    this.uniforms.tFrom.value = this.from.texture;
-    this.uniforms.tTo.value = picture;
+    this.uniforms.tFrom.value = from;
+    this.uniforms.tTo.value = to;
     this.uniforms.uProgress.value = progress;
     renderer.setRenderTarget(this.output);
     this.quad.render(renderer);
@@ -82,7 +88,7 @@ export class TransitionPass {
   }
 
   dispose(): void {
-    this.from.dispose();
+    this.still.dispose();
     this.output.dispose();
     this.material.dispose();
     this.quad.dispose();
