@@ -184,4 +184,38 @@ export function lineMaterial(opacity = 1, vertexColors = true): THREE.LineBasicM
   });
 }
 
+/**
+ * A solid a variant table names by its measures; `shapeGeometry` builds it. A `standing` box
+ * has its base at y = 0, so scaling it in y grows it upwards; `stretch` scales a polygon
+ * along x and y into a lozenge or needle.
+ */
+export type ShapeSpec =
+  | { kind: 'box'; width: number; height: number; depth: number; standing: boolean }
+  | { kind: 'plane'; width: number; height: number }
+  | { kind: 'polygon'; radius: number; sides: number; stretch?: readonly [number, number] }
+  | { kind: 'polygonRing'; inner: number; outer: number; sides: number }
+  | { kind: 'tetrahedron'; radius: number }
+  | { kind: 'torus'; radius: number; tube: number; sides: number; segments: number };
+
+export function shapeGeometry(shape: ShapeSpec): THREE.BufferGeometry {
+  switch (shape.kind) {
+    case 'box': {
+      const box = new THREE.BoxGeometry(shape.width, shape.height, shape.depth);
+      return shape.standing ? box.translate(0, shape.height / 2, 0) : box;
+    }
+    case 'plane':
+      return new THREE.PlaneGeometry(shape.width, shape.height);
+    case 'polygon': {
+      const polygon = new THREE.CircleGeometry(shape.radius, shape.sides);
+      return shape.stretch ? polygon.scale(shape.stretch[0], shape.stretch[1], 1) : polygon;
+    }
+    case 'polygonRing':
+      return new THREE.RingGeometry(shape.inner, shape.outer, shape.sides, 1);
+    case 'tetrahedron':
+      return new THREE.TetrahedronGeometry(shape.radius);
+    case 'torus':
+      return new THREE.TorusGeometry(shape.radius, shape.tube, shape.sides, shape.segments);
+  }
+}
+
 export const tmpColor = new THREE.Color();
