@@ -78,14 +78,13 @@ export const FIELD_VARIANTS: readonly [FieldVariant, FieldVariant, FieldVariant,
  * is a quarter of a full-resolution pass.
  */
 export class FieldFamily extends Family<FieldVariant> {
-  private mat: THREE.ShaderMaterial;
-  private mesh: THREE.Mesh;
-  private rt = new THREE.WebGLRenderTarget(2, 2, { type: THREE.UnsignedByteType, depthBuffer: false });
-  private quad: FullScreenQuad;
+  private readonly material: THREE.ShaderMaterial;
+  private readonly target = new THREE.WebGLRenderTarget(2, 2, { type: THREE.UnsignedByteType, depthBuffer: false });
+  private readonly quad: FullScreenQuad;
 
   constructor(variant: FieldVariant) {
     super(variant);
-    this.mat = new THREE.ShaderMaterial({
+    this.material = new THREE.ShaderMaterial({
       vertexShader: VERT,
       fragmentShader: FRAG,
       depthTest: false,
@@ -97,44 +96,44 @@ export class FieldFamily extends Family<FieldVariant> {
         uC0: { value: new THREE.Color() }, uC1: { value: new THREE.Color() }, uC2: { value: new THREE.Color() }, uC3: { value: new THREE.Color() },
       },
     });
-    this.quad = new FullScreenQuad(this.mat);
-    const show = new THREE.MeshBasicMaterial({ map: this.rt.texture, depthTest: false, depthWrite: false });
-    show.onBeforeCompile = (sh) => {
-      sh.vertexShader = sh.vertexShader.replace('#include <project_vertex>', 'gl_Position = vec4(position.xy, 0.0, 1.0);');
+    this.quad = new FullScreenQuad(this.material);
+    const show = new THREE.MeshBasicMaterial({ map: this.target.texture, depthTest: false, depthWrite: false });
+    show.onBeforeCompile = (shader) => {
+      shader.vertexShader = shader.vertexShader.replace('#include <project_vertex>', 'gl_Position = vec4(position.xy, 0.0, 1.0);');
     };
-    this.mesh = new THREE.Mesh(new THREE.PlaneGeometry(2, 2), show);
-    this.mesh.frustumCulled = false;
-    this.mesh.renderOrder = -1;
-    this.scene.add(this.mesh);
+    const backdrop = new THREE.Mesh(new THREE.PlaneGeometry(2, 2), show);
+    backdrop.frustumCulled = false;
+    backdrop.renderOrder = -1;
+    this.scene.add(backdrop);
   }
 
   update(ctx: FrameCtx): void {
-    const u = this.mat.uniforms;
-    u.uT.value = ctx.time * (0.4 + ctx.params.energy * 0.8) + ctx.orbitAngle * 0.5;
-    u.uBass.value = ctx.bass; u.uMid.value = ctx.mid; u.uHigh.value = ctx.high;
-    u.uChaos.value = ctx.params.chaos + (1 - ctx.params.depth) * 0.5 + (ctx.breathe - 1) * 2;
-    u.uAspect.value = ctx.aspect; u.uBeat.value = ctx.onsetPulse;
-    ctx.palette.color(0, u.uC0.value as THREE.Color);
-    ctx.palette.color(0.25, u.uC1.value as THREE.Color);
-    ctx.palette.color(0.5, u.uC2.value as THREE.Color);
-    ctx.palette.color(0.75, u.uC3.value as THREE.Color);
+    const uniforms = this.material.uniforms;
+    uniforms.uT.value = ctx.time * (0.4 + ctx.params.energy * 0.8) + ctx.orbitAngle * 0.5;
+    uniforms.uBass.value = ctx.bass; uniforms.uMid.value = ctx.mid; uniforms.uHigh.value = ctx.high;
+    uniforms.uChaos.value = ctx.params.chaos + (1 - ctx.params.depth) * 0.5 + (ctx.breathe - 1) * 2;
+    uniforms.uAspect.value = ctx.aspect; uniforms.uBeat.value = ctx.onsetPulse;
+    ctx.palette.color(0, uniforms.uC0.value as THREE.Color);
+    ctx.palette.color(0.25, uniforms.uC1.value as THREE.Color);
+    ctx.palette.color(0.5, uniforms.uC2.value as THREE.Color);
+    ctx.palette.color(0.75, uniforms.uC3.value as THREE.Color);
     this.camera.position.set(0, 0, 5);
   }
 
   prerender(renderer: THREE.WebGLRenderer, width: number, height: number): void {
-    const w = Math.max(2, Math.round(width / 2));
-    const h = Math.max(2, Math.round(height / 2));
-    if (this.rt.width !== w || this.rt.height !== h) this.rt.setSize(w, h);
-    const prev = renderer.getRenderTarget();
-    renderer.setRenderTarget(this.rt);
+    const fieldWidth = Math.max(2, Math.round(width / 2));
+    const fieldHeight = Math.max(2, Math.round(height / 2));
+    if (this.target.width !== fieldWidth || this.target.height !== fieldHeight) this.target.setSize(fieldWidth, fieldHeight);
+    const previous = renderer.getRenderTarget();
+    renderer.setRenderTarget(this.target);
     this.quad.render(renderer);
-    renderer.setRenderTarget(prev);
+    renderer.setRenderTarget(previous);
   }
 
   dispose(): void {
     super.dispose();
-    this.rt.dispose();
+    this.target.dispose();
     this.quad.dispose();
-    this.mat.dispose();
+    this.material.dispose();
   }
 }
