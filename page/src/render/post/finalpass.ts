@@ -115,10 +115,10 @@ export class FinalPass extends Pass {
   }
 
   private setDefine(name: string, on: boolean): void {
-    const d = this.material.defines as Record<string, unknown>;
-    if (!!d[name] === on) return;
-    if (on) d[name] = '';
-    else delete d[name];
+    const defines = this.material.defines as Record<string, unknown>;
+    if (!!defines[name] === on) return;
+    if (on) defines[name] = '';
+    else delete defines[name];
     this.material.needsUpdate = true;
   }
 
