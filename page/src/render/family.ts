@@ -10,6 +10,12 @@ export interface VariantSpec {
   feedback: FeedbackStyleName;
 }
 
+/** A camera circling the origin with the orbit, moved in and out by Depth, Cam Breathe and zoom punches. */
+export interface OrbitCamera {
+  distance: number;
+  height: number;
+}
+
 /** A front camera that sways sideways with the orbit and moves in and out with Cam Breathe and Depth. */
 export interface FrontCamera {
   sway: number;
@@ -55,10 +61,10 @@ export abstract class Family<V extends VariantSpec = VariantSpec> {
   prerender?(renderer: THREE.WebGLRenderer, width: number, height: number): void;
 
   /** Standard orbiting camera around the origin using Orbit, Cam Breathe and Depth. */
-  protected orbitCamera(ctx: FrameCtx, distance: number, height: number, look = ORIGIN): void {
-    const reach = distance * (0.75 + ctx.params.depth * 0.6) * ctx.breathe * (1 - ctx.zoomPunch * 0.12);
+  protected orbitCamera(ctx: FrameCtx, view: OrbitCamera, look = ORIGIN): void {
+    const reach = view.distance * (0.75 + ctx.params.depth * 0.6) * ctx.breathe * (1 - ctx.zoomPunch * 0.12);
     const angle = ctx.orbitAngle;
-    this.camera.position.set(Math.sin(angle) * reach, height * (0.8 + ctx.params.depth * 0.4), Math.cos(angle) * reach);
+    this.camera.position.set(Math.sin(angle) * reach, view.height * (0.8 + ctx.params.depth * 0.4), Math.cos(angle) * reach);
     this.camera.lookAt(look);
   }
 

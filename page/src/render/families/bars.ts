@@ -1,5 +1,5 @@
 import * as THREE from 'three';
-import { Family, dynamicInstances, instancesChanged, shapeGeometry, specAt, tmpColor, type FrontCamera, type ShapeSpec, type VariantSpec } from '../family';
+import { Family, dynamicInstances, instancesChanged, shapeGeometry, specAt, tmpColor, type FrontCamera, type OrbitCamera, type ShapeSpec, type VariantSpec } from '../family';
 import type { FrameCtx } from '../context';
 
 /** Pose and colour of bar `index` of `count` this frame; returns the palette position. */
@@ -12,7 +12,7 @@ interface BarsVariant extends VariantSpec {
   /** rows of recent spectra kept for a waterfall (0 = none) */
   historyRows: number;
   layout: BarLayout;
-  camera: { orbit: { distance: number; height: number; lookHeight: number } } | { front: FrontCamera };
+  camera: { orbit: OrbitCamera & { lookHeight: number } } | { front: FrontCamera };
 }
 
 const WATERFALL = 14;
@@ -101,7 +101,7 @@ export class BarsFamily extends Family<BarsVariant> {
     }
     instancesChanged(this.mesh);
     const view = variant.camera;
-    if ('orbit' in view) this.orbitCamera(ctx, view.orbit.distance, view.orbit.height, lookAt.set(0, view.orbit.lookHeight, 0));
+    if ('orbit' in view) this.orbitCamera(ctx, view.orbit, lookAt.set(0, view.orbit.lookHeight, 0));
     else this.frontCamera(ctx, view.front);
   }
 }

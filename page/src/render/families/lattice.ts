@@ -1,5 +1,5 @@
 import * as THREE from 'three';
-import { Family, dynamicInstances, instancesChanged, lineMaterial, shapeGeometry, specAt, tmpColor, type ShapeSpec, type VariantSpec } from '../family';
+import { Family, dynamicInstances, instancesChanged, lineMaterial, shapeGeometry, specAt, tmpColor, type OrbitCamera, type ShapeSpec, type VariantSpec } from '../family';
 import type { FrameCtx } from '../context';
 import { mulberry32 } from '../../core/rng';
 
@@ -17,7 +17,7 @@ interface LatticeVariant extends VariantSpec {
   shape: ShapeSpec;
   finish: Finish;
   layout: ShapeLayout;
-  camera: { distance: number; height: number };
+  camera: OrbitCamera;
 }
 
 /** Cube Lattice: a 5×5×5 grid that spreads on the beat, each cube a band of the spectrum. */
@@ -114,6 +114,6 @@ export class LatticeFamily extends Family<LatticeVariant> {
       }
       instancesChanged(mesh);
     }
-    this.orbitCamera(ctx, variant.camera.distance, variant.camera.height);
+    this.orbitCamera(ctx, variant.camera);
   }
 }

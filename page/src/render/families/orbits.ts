@@ -1,5 +1,5 @@
 import * as THREE from 'three';
-import { Family, dynamicGeometry, geometryChanged, lineMaterial, pointScale, pointsMaterial, specAt, tmpColor, type VariantSpec, type WanderCamera } from '../family';
+import { Family, dynamicGeometry, geometryChanged, lineMaterial, pointScale, pointsMaterial, specAt, tmpColor, type OrbitCamera, type VariantSpec, type WanderCamera } from '../family';
 import type { FrameCtx } from '../context';
 
 /** Point at `angle` along path `index` of `count`. */
@@ -26,7 +26,7 @@ interface OrbitsVariant extends VariantSpec {
   /** nested spinning rings with one body in the middle */
   gyroRings: number;
   bodySize: number;
-  camera: { orbit: { distance: number; height: number } } | { wander: WanderCamera };
+  camera: { orbit: OrbitCamera } | { wander: WanderCamera };
 }
 
 /** Atom: ellipses turned about the view axis, each widened by its band. */
@@ -37,9 +37,12 @@ const atom: Curve = (ctx, index, count, angle, out) => {
   return out.set(x * Math.cos(tilt) - y * Math.sin(tilt), x * Math.sin(tilt) + y * Math.cos(tilt), Math.sin(angle) * 0.6);
 };
 
+/** Radius of planet `index`'s orbit, which its band lies under. */
+const planetOrbit = (index: number) => 2 + index * 1.1;
+
 /** Planetary: circles in the floor, gently rippled. */
 const planetary: Curve = (_ctx, index, _count, angle, out) =>
-  out.set(Math.cos(angle) * (2 + index * 1.1), Math.sin(angle * 2 + index) * 0.1, Math.sin(angle) * (2 + index * 1.1));
+  out.set(Math.cos(angle) * planetOrbit(index), Math.sin(angle * 2 + index) * 0.1, Math.sin(angle) * planetOrbit(index));
 
 /** Harmonograph: damped pendulums, frequencies nudged by the bands. */
 const harmonograph: Curve = (ctx, index, _count, angle, out) => {
@@ -100,7 +103,7 @@ export class OrbitsFamily extends Family<OrbitsVariant> {
     }
     if (variant.bands)
       for (let i = 0; i < variant.paths; i++) {
-        const radius = 2 + i * 1.1;
+        const radius = planetOrbit(i);
         const band = new THREE.Mesh(new THREE.RingGeometry(radius - 0.05, radius + 0.05, 96, 1), new THREE.MeshBasicMaterial({ color: 0xffffff, side: THREE.DoubleSide, transparent: true, opacity: 0.5, blending: THREE.AdditiveBlending, depthWrite: false }));
         band.rotation.x = -Math.PI / 2;
         this.rings.push(band);
@@ -148,7 +151,7 @@ export class OrbitsFamily extends Family<OrbitsVariant> {
     (this.bodies.material as THREE.PointsMaterial).size = variant.bodySize * pointScale(ctx);
     const view = variant.camera;
     if ('wander' in view) this.wanderCamera(ctx, view.wander);
-    else this.orbitCamera(ctx, view.orbit.distance, view.orbit.height);
+    else this.orbitCamera(ctx, view.orbit);
   }
 
   /** Draws the paths and places their bodies; returns how many bodies it placed. */

@@ -1,5 +1,5 @@
 import * as THREE from 'three';
-import { Family, dynamicGeometry, geometryChanged, lineMaterial, tmpColor, type FrontCamera, type VariantSpec } from '../family';
+import { Family, dynamicGeometry, geometryChanged, lineMaterial, tmpColor, type FrontCamera, type OrbitCamera, type VariantSpec } from '../family';
 import type { FrameCtx } from '../context';
 import { spectralWave } from '../wave';
 
@@ -35,7 +35,7 @@ interface RibbonsVariant extends VariantSpec {
   /** the waves each path is shaped by */
   waves: readonly WaveSpec[];
   point: PathShape;
-  camera: { orbit: { distance: number; height: number } } | { front: FrontCamera };
+  camera: { orbit: OrbitCamera } | { front: FrontCamera };
 }
 
 /** Silk Ribbons: strips one above the other, each rippling in depth. */
@@ -140,7 +140,7 @@ export class RibbonsFamily extends Family<RibbonsVariant> {
       geometryChanged(path.geometry);
     });
     const view = variant.camera;
-    if ('orbit' in view) this.orbitCamera(ctx, view.orbit.distance, view.orbit.height);
+    if ('orbit' in view) this.orbitCamera(ctx, view.orbit);
     else this.frontCamera(ctx, view.front);
   }
 }

@@ -1,5 +1,5 @@
 import * as THREE from 'three';
-import { Family, dynamicGeometry, dynamicInstances, geometryChanged, instancesChanged, lineMaterial, shapeGeometry, specAt, tmpColor, type ShapeSpec, type VariantSpec } from '../family';
+import { Family, dynamicGeometry, dynamicInstances, geometryChanged, instancesChanged, lineMaterial, shapeGeometry, specAt, tmpColor, type OrbitCamera, type ShapeSpec, type VariantSpec, type WanderCamera } from '../family';
 import type { FrameCtx } from '../context';
 
 /** Where bar `index` of `count` stands this frame: position, tilt and height. */
@@ -24,7 +24,8 @@ interface BarRing {
 interface RingsVariant extends VariantSpec {
   /** radial bars, or null for flat concentric loops */
   bars: BarRing | null;
-  camera: { distance: number; height: number; front: boolean };
+  /** `facing`: an orbit camera kept in front of the ring, the orbit only nudging it sideways */
+  camera: { orbit: OrbitCamera } | { facing: OrbitCamera } | { wander: WanderCamera };
 }
 
 const LOOPS = 10;
@@ -60,13 +61,13 @@ const galaxy: BarPlacement = (ctx, i, count, out) => {
 
 export const RINGS_VARIANTS: readonly [RingsVariant, RingsVariant, RingsVariant, RingsVariant] = [
   // Halo Ring: the spectrum mirrored around a ring
-  { bars: { count: 96, bar: standingBar(0.16), pose: halo, armColour: 0 }, camera: { distance: 11, height: 0, front: true }, stars: true, feedback: 'spiral' },
+  { bars: { count: 96, bar: standingBar(0.16), pose: halo, armColour: 0 }, camera: { facing: { distance: 11, height: 0 } }, stars: true, feedback: 'spiral' },
   // Sunburst: long thin rays, the spectrum three times round
-  { bars: { count: 160, bar: standingBar(0.06), pose: sunburst, armColour: 0 }, camera: { distance: 13, height: 0, front: true }, stars: true, feedback: 'trails' },
+  { bars: { count: 160, bar: standingBar(0.06), pose: sunburst, armColour: 0 }, camera: { facing: { distance: 13, height: 0 } }, stars: true, feedback: 'trails' },
   // Spiral Galaxy: three arms of bars in 3D
-  { bars: { count: 180, bar: standingBar(0.16), pose: galaxy, armColour: 0.25 }, camera: { distance: 11, height: 7, front: false }, stars: true, feedback: 'off' },
+  { bars: { count: 180, bar: standingBar(0.16), pose: galaxy, armColour: 0.25 }, camera: { orbit: { distance: 11, height: 7 } }, stars: true, feedback: 'off' },
   // Concentric Pulse: flat rippling circles
-  { bars: null, camera: { distance: 10, height: 0, front: true }, stars: true, feedback: 'tunnel' },
+  { bars: null, camera: { wander: { sway: 2, lift: 1.5, distance: 10, depthBase: 0.8, depthSpan: 0.4 } }, stars: true, feedback: 'tunnel' },
 ];
 
 const dummy = new THREE.Object3D();
@@ -92,10 +93,10 @@ export class RingsFamily extends Family<RingsVariant> {
     if (this.bars && this.variant.bars) this.updateBars(ctx, this.bars, this.variant.bars);
     if (this.loops) this.updateLoops(ctx, this.loops);
     const view = this.variant.camera;
-    if (!view.front) this.orbitCamera(ctx, view.distance, view.height);
-    else if (this.loops) this.wanderCamera(ctx, { sway: 2, lift: 1.5, distance: view.distance, depthBase: 0.8, depthSpan: 0.4 });
+    if ('orbit' in view) this.orbitCamera(ctx, view.orbit);
+    else if ('wander' in view) this.wanderCamera(ctx, view.wander);
     else {
-      this.orbitCamera(ctx, view.distance, view.height);
+      this.orbitCamera(ctx, view.facing);
       this.camera.position.set(this.camera.position.x * 0.15, this.camera.position.y, Math.abs(this.camera.position.z) + 2);
       this.camera.lookAt(0, 0, 0);
     }

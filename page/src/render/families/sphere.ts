@@ -1,5 +1,5 @@
 import * as THREE from 'three';
-import { Family, dynamicGeometry, pointScale, pointsMaterial, tmpColor, type VariantSpec } from '../family';
+import { Family, dynamicGeometry, pointScale, pointsMaterial, tmpColor, type OrbitCamera, type VariantSpec } from '../family';
 import type { FrameCtx } from '../context';
 import { mulberry32 } from '../../core/rng';
 
@@ -56,7 +56,7 @@ interface SphereVariant extends VariantSpec {
   pair: boolean;
   /** a flat ring of particles around the body */
   particleRing: boolean;
-  camera: { distance: number; height: number };
+  camera: OrbitCamera;
 }
 
 export const SPHERE_VARIANTS: readonly [SphereVariant, SphereVariant, SphereVariant, SphereVariant] = [
@@ -140,6 +140,6 @@ export class SphereFamily extends Family<SphereVariant> {
       for (let i = 0; i < RING_PARTICLES; i++) tmpColor.toArray(colors, i * 3);
       this.ring.geometry.attributes.color.needsUpdate = true;
     }
-    this.orbitCamera(ctx, variant.camera.distance, variant.camera.height);
+    this.orbitCamera(ctx, variant.camera);
   }
 }

@@ -1,5 +1,5 @@
 import * as THREE from 'three';
-import { Family, dynamicGeometry, geometryChanged, lineMaterial, pointScale, pointsMaterial, specAt, tmpColor, type VariantSpec } from '../family';
+import { Family, dynamicGeometry, geometryChanged, lineMaterial, pointScale, pointsMaterial, specAt, tmpColor, type OrbitCamera, type VariantSpec } from '../family';
 import type { FrameCtx } from '../context';
 import { mulberry32 } from '../../core/rng';
 
@@ -17,7 +17,8 @@ interface SwarmVariant extends VariantSpec {
   shellPulse: number;
   /** vertical size follows the band energy too */
   scaleHeight: boolean;
-  camera: { distance: number; height: number; roll: number };
+  /** `roll` tilts the picture about the view axis (radians) */
+  camera: OrbitCamera & { roll: number };
 }
 
 const onSphere = (radius: number, theta: number, phi: number, out: THREE.Vector3) =>
@@ -111,7 +112,7 @@ export class SwarmFamily extends Family<SwarmVariant> {
     geometryChanged(this.points.geometry);
     (this.points.material as THREE.PointsMaterial).size = 0.7 * pointScale(ctx) * (1 + ctx.high * 0.5);
     this.updateWeb(ctx);
-    this.orbitCamera(ctx, variant.camera.distance, variant.camera.height);
+    this.orbitCamera(ctx, variant.camera);
     this.camera.rotation.z += variant.camera.roll;
   }
 
