@@ -3,7 +3,7 @@ import { Family, dynamicGeometry, geometryChanged, lineMaterial, pointScale, poi
 import type { FrameCtx } from '../context';
 import { mulberry32 } from '../../core/rng';
 
-/** Start position of particle `index` of `count` from three uniform draws. */
+/** Start position of particle `index` of `count` from three uniform draws: how far out, how far round and how high. */
 type Placement = (draws: readonly [number, number, number], index: number, count: number, out: THREE.Vector3) => THREE.Vector3;
 
 interface SwarmVariant extends VariantSpec {
@@ -25,16 +25,16 @@ const onSphere = (radius: number, theta: number, phi: number, out: THREE.Vector3
   out.set(radius * Math.sin(phi) * Math.cos(theta), radius * Math.cos(phi), radius * Math.sin(phi) * Math.sin(theta));
 
 /** Neural Web: evenly through a ball. */
-const inBall: Placement = ([u, v, w], _index, _count, out) => onSphere(5 * Math.cbrt(u), v * Math.PI * 2, Math.acos(2 * w - 1), out);
+const inBall: Placement = ([spread, turn, lift], _index, _count, out) => onSphere(5 * Math.cbrt(spread), turn * Math.PI * 2, Math.acos(2 * lift - 1), out);
 
 /** Firefly Cloud: a flat wide disc with a hole in the middle. */
-const inDisc: Placement = ([u, v, w], _index, _count, out) => {
-  const radius = 2 + 8 * Math.sqrt(u), theta = v * Math.PI * 2;
-  return out.set(radius * Math.cos(theta), (w - 0.5) * 1.5, radius * Math.sin(theta));
+const inDisc: Placement = ([spread, turn, lift], _index, _count, out) => {
+  const radius = 2 + 8 * Math.sqrt(spread), theta = turn * Math.PI * 2;
+  return out.set(radius * Math.cos(theta), (lift - 0.5) * 1.5, radius * Math.sin(theta));
 };
 
 /** Orbital Shells: on three spheres, the particles dealt round them in turn. */
-const onShells: Placement = ([, v, w], index, _count, out) => onSphere(2 + (index % 3) * 2, v * Math.PI * 2, Math.acos(2 * w - 1), out);
+const onShells: Placement = ([, turn, lift], index, _count, out) => onSphere(2 + (index % 3) * 2, turn * Math.PI * 2, Math.acos(2 * lift - 1), out);
 
 /** Helix Swarm: alternately on the two strands of a double helix. */
 const onHelix: Placement = (_draws, index, count, out) => {

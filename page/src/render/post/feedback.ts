@@ -45,8 +45,8 @@ export class FeedbackPass {
           vUv = uv;
           // where this point of the new frame was in the old one: undo zoom, turn and drift
           vec2 p = (uv - 0.5) * vec2(uAspect, 1.0);
-          float c = cos(uRotation), s = sin(uRotation);
-          p = mat2(c, -s, s, c) * p / uZoom - uShift;
+          float cosTurn = cos(uRotation), sinTurn = sin(uRotation);
+          p = mat2(cosTurn, -sinTurn, sinTurn, cosTurn) * p / uZoom - uShift;
           vec2 field = vec2(sin(p.y * 5.0 + uFieldTime * 1.3) + sin(p.y * 2.3 - uFieldTime * 0.7 + p.x * 1.7),
                             cos(p.x * 4.0 - uFieldTime * 1.1) + sin(p.x * 2.1 + uFieldTime * 0.9 - p.y * 1.3));
           p += field * uDisplace;

@@ -32,11 +32,11 @@ export class LightBloomPass extends Pass {
       fragmentShader: /* glsl */ `
         uniform sampler2D tDiffuse; uniform vec2 uTexel; uniform float uThreshold; varying vec2 vUv;
         void main() {
-          vec3 c = texture2D(tDiffuse, vUv + uTexel * vec2(-1.0, -1.0)).rgb + texture2D(tDiffuse, vUv + uTexel * vec2(1.0, -1.0)).rgb
-                 + texture2D(tDiffuse, vUv + uTexel * vec2(-1.0, 1.0)).rgb + texture2D(tDiffuse, vUv + uTexel * vec2(1.0, 1.0)).rgb;
-          c *= 0.25;
-          float l = max(c.r, max(c.g, c.b));
-          gl_FragColor = vec4(c * smoothstep(uThreshold, uThreshold + 0.3, l), 1.0);
+          vec3 colour = texture2D(tDiffuse, vUv + uTexel * vec2(-1.0, -1.0)).rgb + texture2D(tDiffuse, vUv + uTexel * vec2(1.0, -1.0)).rgb
+                      + texture2D(tDiffuse, vUv + uTexel * vec2(-1.0, 1.0)).rgb + texture2D(tDiffuse, vUv + uTexel * vec2(1.0, 1.0)).rgb;
+          colour *= 0.25;
+          float peak = max(colour.r, max(colour.g, colour.b));
+          gl_FragColor = vec4(colour * smoothstep(uThreshold, uThreshold + 0.3, peak), 1.0);
         }`,
       depthTest: false,
       depthWrite: false,
@@ -48,10 +48,10 @@ export class LightBloomPass extends Pass {
         uniform sampler2D tDiffuse; uniform vec2 uDir; varying vec2 vUv;
         void main() {
           // 9-tap gaussian folded into 5 linear fetches
-          vec3 c = texture2D(tDiffuse, vUv).rgb * 0.227;
-          c += (texture2D(tDiffuse, vUv + uDir * 1.385).rgb + texture2D(tDiffuse, vUv - uDir * 1.385).rgb) * 0.316;
-          c += (texture2D(tDiffuse, vUv + uDir * 3.231).rgb + texture2D(tDiffuse, vUv - uDir * 3.231).rgb) * 0.070;
-          gl_FragColor = vec4(c, 1.0);
+          vec3 colour = texture2D(tDiffuse, vUv).rgb * 0.227;
+          colour += (texture2D(tDiffuse, vUv + uDir * 1.385).rgb + texture2D(tDiffuse, vUv - uDir * 1.385).rgb) * 0.316;
+          colour += (texture2D(tDiffuse, vUv + uDir * 3.231).rgb + texture2D(tDiffuse, vUv - uDir * 3.231).rgb) * 0.070;
+          gl_FragColor = vec4(colour, 1.0);
         }`,
       depthTest: false,
       depthWrite: false,
