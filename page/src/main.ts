@@ -94,12 +94,12 @@ function loop(wallMs: number): void {
 }
 
 function showMessage(text: string): void {
-  const m = document.createElement('div');
-  m.className = 'message';
-  m.id = 'message';
-  m.innerHTML = `<div class="message-card"><div class="brand-mark big"></div><h1>Visuals unavailable</h1><p></p></div>`;
-  m.querySelector('p')!.textContent = text;
-  document.body.append(m);
+  const message = document.createElement('div');
+  message.className = 'message';
+  message.id = 'message';
+  message.innerHTML = `<div class="message-card"><div class="brand-mark big"></div><h1>Visuals unavailable</h1><p></p></div>`;
+  message.querySelector('p')!.textContent = text;
+  document.body.append(message);
 }
 
 function startRenderer(canvas: HTMLCanvasElement): void {

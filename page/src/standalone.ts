@@ -23,12 +23,12 @@ export class StandaloneAudio {
     if (!this.ctx) {
       const AC: typeof AudioContext = (window as any).AudioContext || (window as any).webkitAudioContext;
       this.ctx = new AC();
-      const a = this.ctx.createAnalyser();
-      a.fftSize = 2048;
-      a.minDecibels = -100;
-      a.maxDecibels = -30;
-      a.smoothingTimeConstant = 0.72;
-      this.analyser = a;
+      const analyser = this.ctx.createAnalyser();
+      analyser.fftSize = 2048;
+      analyser.minDecibels = -100;
+      analyser.maxDecibels = -30;
+      analyser.smoothingTimeConstant = 0.72;
+      this.analyser = analyser;
     }
     void this.ctx.resume();
     return { ctx: this.ctx, analyser: this.analyser! };
@@ -57,10 +57,10 @@ export class StandaloneAudio {
     }
   }
 
-  file(f: File): void {
+  file(file: File): void {
     const { ctx, analyser } = this.ensure();
     this.disconnect();
-    const audio = new Audio(URL.createObjectURL(f));
+    const audio = new Audio(URL.createObjectURL(file));
     audio.loop = true;
     const src = ctx.createMediaElementSource(audio);
     src.connect(analyser);
@@ -69,7 +69,7 @@ export class StandaloneAudio {
     this.mediaEl = audio;
     void audio.play();
     this.active = true;
-    this.status = f.name;
+    this.status = file.name;
   }
 
   /** A silent synthetic groove (kick, hat, pad) so designers can work without any input. */
@@ -86,35 +86,35 @@ export class StandaloneAudio {
     pad.connect(padGain).connect(bus);
     pad.start();
     const noiseBuf = ctx.createBuffer(1, ctx.sampleRate * 0.1, ctx.sampleRate);
-    const d = noiseBuf.getChannelData(0);
-    for (let i = 0; i < d.length; i++) d[i] = Math.random() * 2 - 1;
+    const noise = noiseBuf.getChannelData(0);
+    for (let i = 0; i < noise.length; i++) noise[i] = Math.random() * 2 - 1;
     let step = 0;
     const tick = () => {
-      const t = ctx.currentTime + 0.02;
+      const at = ctx.currentTime + 0.02;
       if (step % 4 === 0) {
-        const o = ctx.createOscillator();
-        const g = ctx.createGain();
-        o.frequency.setValueAtTime(120, t);
-        o.frequency.exponentialRampToValueAtTime(45, t + 0.15);
-        g.gain.setValueAtTime(0.9, t);
-        g.gain.exponentialRampToValueAtTime(0.001, t + 0.3);
-        o.connect(g).connect(bus);
-        o.start(t);
-        o.stop(t + 0.32);
+        const kick = ctx.createOscillator();
+        const kickGain = ctx.createGain();
+        kick.frequency.setValueAtTime(120, at);
+        kick.frequency.exponentialRampToValueAtTime(45, at + 0.15);
+        kickGain.gain.setValueAtTime(0.9, at);
+        kickGain.gain.exponentialRampToValueAtTime(0.001, at + 0.3);
+        kick.connect(kickGain).connect(bus);
+        kick.start(at);
+        kick.stop(at + 0.32);
       }
       if (step % 2 === 1) {
-        const n = ctx.createBufferSource();
-        n.buffer = noiseBuf;
+        const hat = ctx.createBufferSource();
+        hat.buffer = noiseBuf;
         const hp = ctx.createBiquadFilter();
         hp.type = 'highpass';
         hp.frequency.value = 7000;
-        const g = ctx.createGain();
-        g.gain.setValueAtTime(0.3, t);
-        g.gain.exponentialRampToValueAtTime(0.001, t + 0.08);
-        n.connect(hp).connect(g).connect(bus);
-        n.start(t);
+        const hatGain = ctx.createGain();
+        hatGain.gain.setValueAtTime(0.3, at);
+        hatGain.gain.exponentialRampToValueAtTime(0.001, at + 0.08);
+        hat.connect(hp).connect(hatGain).connect(bus);
+        hat.start(at);
       }
-      if (step % 16 === 0) pad.frequency.setValueAtTime([220, 174.6, 196, 146.8][(step / 16) % 4], t);
+      if (step % 16 === 0) pad.frequency.setValueAtTime([220, 174.6, 196, 146.8][(step / 16) % 4], at);
       step++;
     };
     this.demoTimer = window.setInterval(tick, 125); // 16th notes at 120 bpm

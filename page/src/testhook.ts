@@ -42,14 +42,14 @@ export function installTestHook(globals: Record<string, unknown>, page: PagePart
     if (page.clock.mode !== 'fixed') page.clock.nowMs = performance.now();
     page.step(dt);
   };
-  const readCanvas = (w: number, h: number): number[] => {
-    const src = document.getElementById('view') as HTMLCanvasElement;
-    const c = document.createElement('canvas');
-    c.width = w;
-    c.height = h;
-    const ctx = c.getContext('2d', { willReadFrequently: true })!;
-    ctx.drawImage(src, 0, 0, w, h);
-    return Array.from(ctx.getImageData(0, 0, w, h).data);
+  const readCanvas = (width: number, height: number): number[] => {
+    const view = document.getElementById('view') as HTMLCanvasElement;
+    const small = document.createElement('canvas');
+    small.width = width;
+    small.height = height;
+    const ctx = small.getContext('2d', { willReadFrequently: true })!;
+    ctx.drawImage(view, 0, 0, width, height);
+    return Array.from(ctx.getImageData(0, 0, width, height).data);
   };
 
   globals.__vexiluneTest = {
@@ -109,13 +109,13 @@ export function installTestHook(globals: Record<string, unknown>, page: PagePart
       const liveModes = page.engine?.liveModes ?? [];
       return drive && { sceneMode: drive.sceneMode, blend: drive.blend, liveModes, beatPosition: drive.beatPosition };
     },
-    snapshot(w = 32, h = 18): number[] {
+    snapshot(width = 32, height = 18): number[] {
       heldStep(0);
-      return readCanvas(w, h);
+      return readCanvas(width, height);
     },
     /** The picture of the last frame, without drawing a new one. */
-    readPixels(w = 32, h = 18): number[] {
-      return readCanvas(w, h);
+    readPixels(width = 32, height = 18): number[] {
+      return readCanvas(width, height);
     },
     info() {
       const mode = page.director.mode;

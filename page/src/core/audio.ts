@@ -1,7 +1,7 @@
 // Spectrum analysis on the 512-value frames: smoothing between frames, band energies, onsets
 // and the musical clock. Pure code: no DOM, no WebGL.
 
-import { FFT_SIZE, type Frame } from './contract';
+import { FFT_SIZE } from './contract';
 
 export const DEFAULT_SAMPLE_RATE = 48000;
 
@@ -22,26 +22,26 @@ export interface Bands {
   level: number; // whole spectrum
 }
 
-export const BAND_EDGES = { bass: [20, 250], mid: [250, 4000], high: [4000, 16000] } as const;
+const BAND_EDGES = { bass: [20, 250], mid: [250, 4000], high: [4000, 16000] } as const;
 
-function rangeMean(spec: ArrayLike<number>, a: number, b: number, scale: number): number {
-  const lo = Math.max(0, a);
-  const hi = Math.min(spec.length, Math.max(lo + 1, b));
-  let s = 0;
-  for (let k = lo; k < hi; k++) s += spec[k];
-  return hi > lo ? s / (hi - lo) / scale : 0;
+function rangeMean(spec: ArrayLike<number>, first: number, end: number, scale: number): number {
+  const lo = Math.max(0, first);
+  const hi = Math.min(spec.length, Math.max(lo + 1, end));
+  let sum = 0;
+  for (let k = lo; k < hi; k++) sum += spec[k];
+  return hi > lo ? sum / (hi - lo) / scale : 0;
 }
 
 /**
  * Mean energy 0..1 of each band. `spec` holds values 0..255 (raw frame) or 0..1 (scale=1).
  */
 export function bandEnergies(spec: ArrayLike<number>, sampleRate = DEFAULT_SAMPLE_RATE, scale = 255): Bands {
-  const i = (hz: number) => valueIndexFor(hz, sampleRate);
+  const index = (hz: number) => valueIndexFor(hz, sampleRate);
   return {
     // bass always includes value 0..5 so very low tempos of the band are not lost at 48 kHz.
-    bass: rangeMean(spec, 0, Math.max(i(BAND_EDGES.bass[1]) + 1, 3), scale),
-    mid: rangeMean(spec, i(BAND_EDGES.mid[0]), i(BAND_EDGES.mid[1]), scale),
-    high: rangeMean(spec, i(BAND_EDGES.high[0]), i(BAND_EDGES.high[1]), scale),
+    bass: rangeMean(spec, 0, Math.max(index(BAND_EDGES.bass[1]) + 1, 3), scale),
+    mid: rangeMean(spec, index(BAND_EDGES.mid[0]), index(BAND_EDGES.mid[1]), scale),
+    high: rangeMean(spec, index(BAND_EDGES.high[0]), index(BAND_EDGES.high[1]), scale),
     level: rangeMean(spec, 0, spec.length, scale),
   };
 }
@@ -63,8 +63,8 @@ export class FrameInterpolator {
     this.prev.set(this.out);
     for (let k = 0; k < FFT_SIZE; k++) this.cur[k] = (fft[k] ?? 0) / 255;
     if (this.tCur >= 0) {
-      const d = tMs - this.tCur;
-      if (d > 5 && d < 1000) this.interval += (d - this.interval) * 0.2;
+      const gap = tMs - this.tCur;
+      if (gap > 5 && gap < 1000) this.interval += (gap - this.interval) * 0.2;
     }
     this.tCur = tMs;
   }
@@ -77,9 +77,9 @@ export class FrameInterpolator {
 
   /** Fills and returns `out` (values 0..1) for time tMs. */
   sample(tMs: number): Float32Array {
-    const a = this.tCur < 0 ? 1 : Math.max(0, Math.min(1, (tMs - this.tCur) / this.interval));
-    const s = a * a * (3 - 2 * a);
-    for (let k = 0; k < FFT_SIZE; k++) this.out[k] = this.prev[k] + (this.cur[k] - this.prev[k]) * s;
+    const progress = this.tCur < 0 ? 1 : Math.max(0, Math.min(1, (tMs - this.tCur) / this.interval));
+    const blend = progress * progress * (3 - 2 * progress);
+    for (let k = 0; k < FFT_SIZE; k++) this.out[k] = this.prev[k] + (this.cur[k] - this.prev[k]) * blend;
     return this.out;
   }
 
@@ -120,9 +120,8 @@ export class BeatDetector {
   }
 
   push(fft: ArrayLike<number>, tMs: number): Onset {
-    const n = FFT_SIZE;
-    const cur = new Float32Array(n);
-    for (let k = 0; k < n; k++) cur[k] = (fft[k] ?? 0) / 255;
+    const cur = new Float32Array(FFT_SIZE);
+    for (let k = 0; k < FFT_SIZE; k++) cur[k] = (fft[k] ?? 0) / 255;
     const prev = this.prev;
     this.prev = cur;
     if (!prev) return { beat: false, strength: 0, hat: false };
@@ -157,20 +156,21 @@ export class BeatDetector {
   }
 }
 
-function pushHist(h: number[], v: number, max: number): void {
-  h.push(v);
-  if (h.length > max) h.shift();
+function pushHist(history: number[], value: number, max: number): void {
+  history.push(value);
+  if (history.length > max) history.shift();
 }
 
-function adaptiveThreshold(h: number[], k: number, floor: number): number {
-  if (h.length === 0) return floor;
-  let m = 0;
-  for (const x of h) m += x;
-  m /= h.length;
-  let v = 0;
-  for (const x of h) v += (x - m) * (x - m);
-  const sd = Math.sqrt(v / h.length);
-  return Math.max(floor, m + k * sd);
+/** `floor`, or the history's mean plus `deviations` standard deviations if that is higher. */
+function adaptiveThreshold(history: number[], deviations: number, floor: number): number {
+  if (history.length === 0) return floor;
+  let mean = 0;
+  for (const x of history) mean += x;
+  mean /= history.length;
+  let variance = 0;
+  for (const x of history) variance += (x - mean) * (x - mean);
+  const sd = Math.sqrt(variance / history.length);
+  return Math.max(floor, mean + deviations * sd);
 }
 
 /**
@@ -185,12 +185,12 @@ export class TempoClock {
 
   /** Advance by dt seconds. Returns the number of whole beats crossed (usually 0 or 1). */
   advance(dt: number, bpm: number, playing: boolean): number {
-    const d = Math.max(0, Math.min(0.25, Number.isFinite(dt) ? dt : 0));
+    const step = Math.max(0, Math.min(0.25, Number.isFinite(dt) ? dt : 0));
     let rate: number;
     if (bpm > 0 && playing) rate = bpm / 60;
     else if (this.estimatedBpm > 0) rate = this.estimatedBpm / 60;
     else rate = 0.5; // idle drift
-    this.beats += d * rate;
+    this.beats += step * rate;
     const whole = Math.floor(this.beats);
     const crossed = whole - this.lastWhole;
     this.lastWhole = whole;
@@ -205,11 +205,11 @@ export class TempoClock {
       const gaps: number[] = [];
       for (let i = 1; i < this.onsetTimes.length; i++) gaps.push(this.onsetTimes[i] - this.onsetTimes[i - 1]);
       gaps.sort((a, b) => a - b);
-      let g = gaps[gaps.length >> 1];
-      if (g > 0) {
-        while (g < 300) g *= 2;
-        while (g > 1000) g /= 2;
-        this.estimatedBpm = 60000 / g;
+      let beatMs = gaps[gaps.length >> 1];
+      if (beatMs > 0) {
+        while (beatMs < 300) beatMs *= 2;
+        while (beatMs > 1000) beatMs /= 2;
+        this.estimatedBpm = 60000 / beatMs;
       }
     }
   }

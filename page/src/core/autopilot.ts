@@ -48,6 +48,6 @@ export class AutoPilot {
 
 /** Smoothly moves `current` towards `target` (exponential, rate per second). */
 export function approach(current: number, target: number, rate: number, dt: number): number {
-  const k = 1 - Math.exp(-rate * Math.max(0, dt));
-  return current + (target - current) * k;
+  const share = 1 - Math.exp(-rate * Math.max(0, dt));
+  return current + (target - current) * share;
 }

@@ -30,12 +30,12 @@ export function readFrame(raw: unknown): Frame | null {
   const fft = new Uint8Array(FFT_SIZE);
   let hasFft = false;
   if (src && typeof src === 'object' && typeof (src as ArrayLike<unknown>).length === 'number') {
-    const n = Math.min(FFT_SIZE, Math.max(0, Math.floor((src as ArrayLike<unknown>).length) || 0));
-    for (let k = 0; k < n; k++) {
-      const x = Number(src[k]);
-      fft[k] = Number.isFinite(x) ? Math.max(0, Math.min(255, Math.round(x))) : 0;
+    const count = Math.min(FFT_SIZE, Math.max(0, Math.floor((src as ArrayLike<unknown>).length) || 0));
+    for (let k = 0; k < count; k++) {
+      const value = Number(src[k]);
+      fft[k] = Number.isFinite(value) ? Math.max(0, Math.min(255, Math.round(value))) : 0;
     }
-    hasFft = n > 0;
+    hasFft = count > 0;
   }
   const bpmRaw = Number(obj.bpm);
   const bpm = Number.isFinite(bpmRaw) && bpmRaw > 0 && bpmRaw < 1000 ? bpmRaw : 0;
@@ -49,7 +49,7 @@ export interface BridgeEvents {
 }
 
 /**
- * Installs the page side of the plug-in contract on `g` (normally window).
+ * Installs the page side of the plug-in contract on `globals` (normally window).
  * - `__vexiluneVSTParam(id, value)`: plug-in echoes a parameter; updates the store only.
  * - `__vexiluneSetFs(on)`: plug-in enters/leaves its fullscreen output.
  * - `send()`: user moved a control; appends `{i, v}` to `__vexiluneVSTQ`.
@@ -60,26 +60,26 @@ export class Bridge {
   private lastFrame: Frame | null = null;
 
   constructor(
-    private readonly g: HostGlobals,
+    private readonly globals: HostGlobals,
     readonly params: ParamStore,
     private readonly events: BridgeEvents = {},
   ) {}
 
   get inPlugin(): boolean {
-    return typeof this.g.__VEXILUNE_PLATFORM === 'string' && this.g.__VEXILUNE_PLATFORM !== '';
+    return typeof this.globals.__VEXILUNE_PLATFORM === 'string' && this.globals.__VEXILUNE_PLATFORM !== '';
   }
 
   get standaloneApp(): boolean {
-    return !!this.g.__VEXILUNE_STANDALONE;
+    return !!this.globals.__VEXILUNE_STANDALONE;
   }
 
   get fullscreen(): boolean {
-    return !!this.g.__vexiluneVSTFsOn;
+    return !!this.globals.__vexiluneVSTFsOn;
   }
 
   install(): void {
-    const g = this.g;
-    g.__vexiluneVSTParam = (id: unknown, value: unknown) => {
+    const globals = this.globals;
+    globals.__vexiluneVSTParam = (id: unknown, value: unknown) => {
       try {
         if (typeof id !== 'string') return;
         this.params.set(id, value, 'host');
@@ -87,34 +87,34 @@ export class Bridge {
         console.warn('[vexilune] bad parameter echo', e);
       }
     };
-    g.__vexiluneSetFs = (on: unknown) => {
-      const v = !!on;
-      g.__vexiluneVSTFsOn = v;
-      if (v) g.__vexiluneFsExit = false;
+    globals.__vexiluneSetFs = (on: unknown) => {
+      const fullscreen = !!on;
+      globals.__vexiluneVSTFsOn = fullscreen;
+      if (fullscreen) globals.__vexiluneFsExit = false;
       try {
-        this.events.onFullscreen?.(v);
+        this.events.onFullscreen?.(fullscreen);
       } catch (e) {
         console.warn('[vexilune] fullscreen handler failed', e);
       }
     };
-    if (g.__vexiluneVSTFsOn === undefined) g.__vexiluneVSTFsOn = false;
+    if (globals.__vexiluneVSTFsOn === undefined) globals.__vexiluneVSTFsOn = false;
   }
 
   /** A user change: store it and queue it for the plug-in. Returns the value sent, or null. */
   send(id: string, raw: unknown): number | null {
     const def = PARAM_BY_ID.get(id);
     if (!def) return null;
-    const s = sanitizeValue(def, raw);
-    if (s === null) return null;
-    const v = quantizeForHost(def, s);
-    this.params.set(id, v, 'user');
-    let q = this.g.__vexiluneVSTQ;
-    if (!Array.isArray(q)) {
-      q = [];
-      this.g.__vexiluneVSTQ = q;
+    const sane = sanitizeValue(def, raw);
+    if (sane === null) return null;
+    const sent = quantizeForHost(def, sane);
+    this.params.set(id, sent, 'user');
+    let queue = this.globals.__vexiluneVSTQ;
+    if (!Array.isArray(queue)) {
+      queue = [];
+      this.globals.__vexiluneVSTQ = queue;
     }
-    q.push({ i: id, v } satisfies Command);
-    return v;
+    queue.push({ i: id, v: sent } satisfies Command);
+    return sent;
   }
 
   /**
@@ -122,28 +122,28 @@ export class Bridge {
    * so within seconds of being shown is replaced by the copy shipped with the plug-in.
    */
   markReady(): void {
-    this.g.__vexiluneReady = true;
+    this.globals.__vexiluneReady = true;
   }
 
   /** Ask the plug-in to leave its fullscreen output. */
   requestFullscreenExit(): void {
-    if (this.fullscreen) this.g.__vexiluneFsExit = true;
+    if (this.fullscreen) this.globals.__vexiluneFsExit = true;
   }
 
   /** New frame since the last call, or null. Never throws. */
   pollFrame(): Frame | null {
     let raw: unknown;
     try {
-      raw = this.g.__vexiluneVSTData;
+      raw = this.globals.__vexiluneVSTData;
     } catch {
       return null;
     }
     if (raw === this.lastRaw) return null;
     this.lastRaw = raw;
     try {
-      const f = readFrame(raw);
-      if (f) this.lastFrame = f;
-      return f;
+      const frame = readFrame(raw);
+      if (frame) this.lastFrame = frame;
+      return frame;
     } catch {
       return null;
     }

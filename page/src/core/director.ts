@@ -292,7 +292,7 @@ export class Director {
   private effective(dt: number): ParamValues {
     const own = this.store.values;
     const eff = this.values;
-    for (const p of PARAMS) eff[p.id] = own[p.id];
+    for (const param of PARAMS) eff[param.id] = own[param.id];
     if (own.autopilot) {
       for (const id of AUTO_PARAMS) {
         const target = this.autoTargets[id];
@@ -315,7 +315,7 @@ export class Director {
       eff.orbit = Math.min(1, eff.orbit * 2 + 0.2);
       eff.pulse = Math.min(1, eff.pulse + 0.3);
     }
-    for (const p of PARAMS) if (!Number.isFinite(eff[p.id])) eff[p.id] = p.def;
+    for (const param of PARAMS) if (!Number.isFinite(eff[param.id])) eff[param.id] = param.def;
     return eff;
   }
 }

@@ -1,7 +1,7 @@
 // Every brightness flash the visuals make goes through this limiter so that there are never
 // more than three flashes in any one-second period (photosensitivity guideline WCAG 2.3.1).
 
-export const MAX_FLASHES_PER_SECOND = 3;
+const MAX_FLASHES_PER_SECOND = 3;
 
 export class FlashLimiter {
   private times: number[] = [];
@@ -42,8 +42,8 @@ export class FlashLimiter {
   envelope(tMs: number): number {
     const age = tMs - this.lastStart;
     if (age < 0 || age > this.decayMs) return 0;
-    const x = 1 - age / this.decayMs;
-    return this.level * x * x;
+    const left = 1 - age / this.decayMs;
+    return this.level * left * left;
   }
 
   /** Flash starts within the last second before tMs (for tests and diagnostics). */

@@ -46,8 +46,8 @@ export const MODES: readonly ModeInfo[] = FAMILIES.flatMap((fam, fi) =>
 );
 
 export function modeInfo(mode: number): ModeInfo {
-  const m = Number.isFinite(mode) ? Math.round(mode) : 0;
-  return MODES[((m % MODE_COUNT) + MODE_COUNT) % MODE_COUNT];
+  const whole = Number.isFinite(mode) ? Math.round(mode) : 0;
+  return MODES[((whole % MODE_COUNT) + MODE_COUNT) % MODE_COUNT];
 }
 
 export function stepMode(mode: number, delta: number): number {

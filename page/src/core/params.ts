@@ -14,32 +14,32 @@ export interface ParamDef {
   group: string;
 }
 
-const f = (index: number, id: string, name: string, def: number, group: string): ParamDef =>
+const float = (index: number, id: string, name: string, def: number, group: string): ParamDef =>
   ({ index, id, name, kind: 'float', min: 0, max: 1, def, group });
 
 export const PARAMS: readonly ParamDef[] = [
-  f(0, 'energy', 'Energy', 0.5, 'Scene'),
-  f(1, 'chaos', 'Chaos', 0.3, 'Scene'),
-  f(2, 'depth', 'Depth', 0.5, 'Scene'),
-  f(3, 'pulse', 'Pulse', 0.4, 'Scene'),
-  f(4, 'bloom', 'Bloom', 0.3, 'Look'),
-  f(5, 'psize', 'Particle Size', 0.027, 'Particles'),
-  f(6, 'vignette', 'Vignette', 0.65, 'Look'),
-  f(7, 'stars', 'Stars', 0.5, 'Particles'),
-  f(8, 'webdist', 'Web Distance', 0.389, 'Particles'),
-  f(9, 'webbright', 'Web Brightness', 0.6, 'Particles'),
-  f(10, 'wavescale', 'Wave Scale', 0.4, 'Wave'),
-  f(11, 'wavesmooth', 'Wave Smooth', 0.355, 'Wave'),
-  f(12, 'waveopac', 'Wave Opacity', 0.5, 'Wave'),
-  f(13, 'wavespeed', 'Wave Speed', 0.333, 'Wave'),
-  f(14, 'disp', 'Displacement', 0.1, 'Motion'),
-  f(15, 'dispspeed', 'Noise Speed', 0.25, 'Motion'),
-  f(16, 'orbit', 'Orbit', 0.24, 'Motion'),
-  f(17, 'breathe', 'Cam Breathe', 0.267, 'Motion'),
-  f(18, 'colorshift', 'Color Shift', 0.15, 'Look'),
-  f(19, 'bass', 'Bass React', 0.45, 'Reactivity'),
-  f(20, 'mid', 'Mid React', 0.25, 'Reactivity'),
-  f(21, 'high', 'High React', 0.2, 'Reactivity'),
+  float(0, 'energy', 'Energy', 0.5, 'Scene'),
+  float(1, 'chaos', 'Chaos', 0.3, 'Scene'),
+  float(2, 'depth', 'Depth', 0.5, 'Scene'),
+  float(3, 'pulse', 'Pulse', 0.4, 'Scene'),
+  float(4, 'bloom', 'Bloom', 0.3, 'Look'),
+  float(5, 'psize', 'Particle Size', 0.027, 'Particles'),
+  float(6, 'vignette', 'Vignette', 0.65, 'Look'),
+  float(7, 'stars', 'Stars', 0.5, 'Particles'),
+  float(8, 'webdist', 'Web Distance', 0.389, 'Particles'),
+  float(9, 'webbright', 'Web Brightness', 0.6, 'Particles'),
+  float(10, 'wavescale', 'Wave Scale', 0.4, 'Wave'),
+  float(11, 'wavesmooth', 'Wave Smooth', 0.355, 'Wave'),
+  float(12, 'waveopac', 'Wave Opacity', 0.5, 'Wave'),
+  float(13, 'wavespeed', 'Wave Speed', 0.333, 'Wave'),
+  float(14, 'disp', 'Displacement', 0.1, 'Motion'),
+  float(15, 'dispspeed', 'Noise Speed', 0.25, 'Motion'),
+  float(16, 'orbit', 'Orbit', 0.24, 'Motion'),
+  float(17, 'breathe', 'Cam Breathe', 0.267, 'Motion'),
+  float(18, 'colorshift', 'Color Shift', 0.15, 'Look'),
+  float(19, 'bass', 'Bass React', 0.45, 'Reactivity'),
+  float(20, 'mid', 'Mid React', 0.25, 'Reactivity'),
+  float(21, 'high', 'High React', 0.2, 'Reactivity'),
   { index: 22, id: 'mode', name: 'Visual Mode', kind: 'int', min: 0, max: 47, def: 0, group: 'Mode' },
   { index: 23, id: 'palette', name: 'Palette', kind: 'int', min: 0, max: 4, def: 0, group: 'Mode' },
   { index: 24, id: 'autopilot', name: 'Auto-Pilot', kind: 'switch', min: 0, max: 1, def: 0, group: 'Performance' },
@@ -52,9 +52,9 @@ export const PARAM_BY_ID: ReadonlyMap<string, ParamDef> = new Map(PARAMS.map((p)
 export type ParamValues = Record<string, number>;
 
 export function defaultValues(): ParamValues {
-  const v: ParamValues = {};
-  for (const p of PARAMS) v[p.id] = p.def;
-  return v;
+  const values: ParamValues = {};
+  for (const param of PARAMS) values[param.id] = param.def;
+  return values;
 }
 
 /**
@@ -62,24 +62,24 @@ export function defaultValues(): ParamValues {
  * used at all (NaN, non-numeric), so the caller keeps the previous value.
  */
 export function sanitizeValue(def: ParamDef, raw: unknown): number | null {
-  let v: number;
-  if (typeof raw === 'boolean') v = raw ? 1 : 0;
-  else if (typeof raw === 'number') v = raw;
-  else if (typeof raw === 'string' && raw.trim() !== '') v = Number(raw);
+  let value: number;
+  if (typeof raw === 'boolean') value = raw ? 1 : 0;
+  else if (typeof raw === 'number') value = raw;
+  else if (typeof raw === 'string' && raw.trim() !== '') value = Number(raw);
   else return null;
-  if (Number.isNaN(v)) return null;
-  if (v === Infinity) v = def.max;
-  if (v === -Infinity) v = def.min;
-  v = Math.min(def.max, Math.max(def.min, v));
-  if (def.kind === 'int') v = Math.round(v);
-  else if (def.kind === 'switch') v = v >= 0.5 ? 1 : 0;
-  return v;
+  if (Number.isNaN(value)) return null;
+  if (value === Infinity) value = def.max;
+  if (value === -Infinity) value = def.min;
+  value = Math.min(def.max, Math.max(def.min, value));
+  if (def.kind === 'int') value = Math.round(value);
+  else if (def.kind === 'switch') value = value >= 0.5 ? 1 : 0;
+  return value;
 }
 
 /** Values the page sends are already on the plug-in's grid, so the plug-in has no reason to echo. */
-export function quantizeForHost(def: ParamDef, v: number): number {
-  if (def.kind === 'float') return Math.round(v * 100) / 100;
-  return v;
+export function quantizeForHost(def: ParamDef, value: number): number {
+  if (def.kind === 'float') return Math.round(value * 100) / 100;
+  return value;
 }
 
 export type ParamSource = 'host' | 'user' | 'auto';
@@ -98,23 +98,23 @@ export class ParamStore {
   set(id: string, raw: unknown, source: ParamSource): number | null {
     const def = PARAM_BY_ID.get(id);
     if (!def) return null;
-    const v = sanitizeValue(def, raw);
-    if (v === null) return null;
-    this.values[id] = v;
-    for (const l of this.listeners) {
+    const value = sanitizeValue(def, raw);
+    if (value === null) return null;
+    this.values[id] = value;
+    for (const listener of this.listeners) {
       try {
-        l(id, v, source);
+        listener(id, value, source);
       } catch (e) {
         console.warn('[vexilune] parameter listener failed', e);
       }
     }
-    return v;
+    return value;
   }
 
-  subscribe(l: ParamListener): () => void {
-    this.listeners.push(l);
+  subscribe(listener: ParamListener): () => void {
+    this.listeners.push(listener);
     return () => {
-      this.listeners = this.listeners.filter((x) => x !== l);
+      this.listeners = this.listeners.filter((each) => each !== listener);
     };
   }
 }

@@ -4,8 +4,8 @@
 // the window in each dimension.
 
 export const MIN_SCALE = 0.5;
-export const MAX_SCALE = 1;
-export const TARGET_FPS = 30;
+const MAX_SCALE = 1;
+const TARGET_FPS = 30;
 
 export interface QualityState {
   scale: number; // internal resolution / window size, per dimension
@@ -44,9 +44,9 @@ export class AdaptiveQuality {
     this.sampleSum = 0;
     const sorted = [...this.samples].sort((a, b) => a - b);
     this.samples = [];
-    const med = sorted[sorted.length >> 1];
+    const median = sorted[sorted.length >> 1];
     const mean = sorted.reduce((a, b) => a + b, 0) / sorted.length;
-    this.lastMedian = med;
+    this.lastMedian = median;
     this.lastMean = mean;
     this.lastP95 = sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))];
     if (this.cooldown > 0) {
@@ -54,7 +54,7 @@ export class AdaptiveQuality {
       return false;
     }
     const budget = 1000 / TARGET_FPS;
-    const s = this.state;
+    const state = this.state;
     // the mean decides: with vsync-quantised frame times the median hides a mix of 16.7 ms and
     // 33.3 ms frames
     if (mean > budget * 0.95) {
@@ -62,8 +62,8 @@ export class AdaptiveQuality {
       // big misses take bigger steps
       const step = mean > budget * 1.6 ? 0.15 : 0.08;
       // the heavy bloom goes first, then resolution
-      if (s.bloomScale > 0.25) s.bloomScale = 0.25;
-      else if (s.scale > MIN_SCALE) s.scale = Math.max(MIN_SCALE, round2(s.scale - step));
+      if (state.bloomScale > 0.25) state.bloomScale = 0.25;
+      else if (state.scale > MIN_SCALE) state.scale = Math.max(MIN_SCALE, round2(state.scale - step));
       else return false;
       this.cooldown = 1;
       return true;
@@ -72,8 +72,8 @@ export class AdaptiveQuality {
       this.goodWindows++;
       if (this.goodWindows >= 3) {
         this.goodWindows = 0;
-        if (s.scale < MAX_SCALE) s.scale = Math.min(MAX_SCALE, round2(s.scale + 0.05));
-        else if (s.bloomScale < 0.5) s.bloomScale = 0.5;
+        if (state.scale < MAX_SCALE) state.scale = Math.min(MAX_SCALE, round2(state.scale + 0.05));
+        else if (state.bloomScale < 0.5) state.bloomScale = 0.5;
         else return false;
         return true;
       }
@@ -82,9 +82,9 @@ export class AdaptiveQuality {
   }
 }
 
-function clamp(v: number, a: number, b: number): number {
-  return Math.max(a, Math.min(b, Number.isFinite(v) ? v : b));
+function clamp(value: number, min: number, max: number): number {
+  return Math.max(min, Math.min(max, Number.isFinite(value) ? value : max));
 }
-function round2(v: number): number {
-  return Math.round(v * 100) / 100;
+function round2(value: number): number {
+  return Math.round(value * 100) / 100;
 }

@@ -10,6 +10,12 @@ export interface VariantSpec {
   feedback: FeedbackStyleName;
 }
 
+/** A camera circling the origin with the orbit, moved in and out by Depth, Cam Breathe and zoom punches. */
+export interface OrbitCamera {
+  distance: number;
+  height: number;
+}
+
 /** A front camera that sways sideways with the orbit and moves in and out with Cam Breathe and Depth. */
 export interface FrontCamera {
   sway: number;
@@ -55,32 +61,32 @@ export abstract class Family<V extends VariantSpec = VariantSpec> {
   prerender?(renderer: THREE.WebGLRenderer, width: number, height: number): void;
 
   /** Standard orbiting camera around the origin using Orbit, Cam Breathe and Depth. */
-  protected orbitCamera(ctx: FrameCtx, distance: number, height: number, look = ORIGIN): void {
-    const d = distance * (0.75 + ctx.params.depth * 0.6) * ctx.breathe * (1 - ctx.zoomPunch * 0.12);
+  protected orbitCamera(ctx: FrameCtx, view: OrbitCamera, look = ORIGIN): void {
+    const reach = view.distance * (0.75 + ctx.params.depth * 0.6) * ctx.breathe * (1 - ctx.zoomPunch * 0.12);
     const angle = ctx.orbitAngle;
-    this.camera.position.set(Math.sin(angle) * d, height * (0.8 + ctx.params.depth * 0.4), Math.cos(angle) * d);
+    this.camera.position.set(Math.sin(angle) * reach, view.height * (0.8 + ctx.params.depth * 0.4), Math.cos(angle) * reach);
     this.camera.lookAt(look);
   }
 
   protected frontCamera(ctx: FrameCtx, view: FrontCamera): void {
-    const d = view.distance * ctx.breathe * (0.8 + ctx.params.depth * 0.4);
-    this.camera.position.set(Math.sin(ctx.orbitAngle) * view.sway, view.height, d);
+    const reach = view.distance * ctx.breathe * (0.8 + ctx.params.depth * 0.4);
+    this.camera.position.set(Math.sin(ctx.orbitAngle) * view.sway, view.height, reach);
     this.camera.lookAt(0, view.lookHeight, 0);
   }
 
   protected wanderCamera(ctx: FrameCtx, view: WanderCamera): void {
-    const d = view.distance * ctx.breathe * (view.depthBase + ctx.params.depth * view.depthSpan);
-    this.camera.position.set(Math.sin(ctx.orbitAngle) * view.sway, Math.cos(ctx.orbitAngle * 0.7) * view.lift, d);
+    const reach = view.distance * ctx.breathe * (view.depthBase + ctx.params.depth * view.depthSpan);
+    this.camera.position.set(Math.sin(ctx.orbitAngle) * view.sway, Math.cos(ctx.orbitAngle * 0.7) * view.lift, reach);
     this.camera.lookAt(0, 0, 0);
   }
 
   dispose(): void {
-    this.scene.traverse((o) => {
-      const m = o as THREE.Mesh;
-      if (m.geometry) m.geometry.dispose();
-      const mat = m.material as THREE.Material | THREE.Material[] | undefined;
-      if (Array.isArray(mat)) mat.forEach((x) => x.dispose());
-      else if (mat) mat.dispose();
+    this.scene.traverse((object) => {
+      const mesh = object as THREE.Mesh;
+      if (mesh.geometry) mesh.geometry.dispose();
+      const material = mesh.material as THREE.Material | THREE.Material[] | undefined;
+      if (Array.isArray(material)) material.forEach((each) => each.dispose());
+      else if (material) material.dispose();
     });
   }
 }
@@ -126,19 +132,19 @@ let sprite: THREE.Texture | null = null;
 /** Soft round dot used by every point cloud. */
 export function dotTexture(): THREE.Texture {
   if (sprite) return sprite;
-  const n = 32;
-  const data = new Uint8Array(n * n * 4);
-  for (let y = 0; y < n; y++)
-    for (let x = 0; x < n; x++) {
-      const dx = (x + 0.5) / n - 0.5;
-      const dy = (y + 0.5) / n - 0.5;
-      const r = Math.sqrt(dx * dx + dy * dy) * 2;
-      const a = Math.max(0, 1 - r);
-      const i = (y * n + x) * 4;
-      data[i] = data[i + 1] = data[i + 2] = 255;
-      data[i + 3] = Math.round(255 * Math.pow(a, 1.6));
+  const size = 32;
+  const data = new Uint8Array(size * size * 4);
+  for (let y = 0; y < size; y++)
+    for (let x = 0; x < size; x++) {
+      const dx = (x + 0.5) / size - 0.5;
+      const dy = (y + 0.5) / size - 0.5;
+      const radius = Math.sqrt(dx * dx + dy * dy) * 2;
+      const alpha = Math.max(0, 1 - radius);
+      const texel = (y * size + x) * 4;
+      data[texel] = data[texel + 1] = data[texel + 2] = 255;
+      data[texel + 3] = Math.round(255 * Math.pow(alpha, 1.6));
     }
-  sprite = new THREE.DataTexture(data, n, n, THREE.RGBAFormat);
+  sprite = new THREE.DataTexture(data, size, size, THREE.RGBAFormat);
   sprite.magFilter = THREE.LinearFilter;
   sprite.minFilter = THREE.LinearFilter;
   sprite.needsUpdate = true;
@@ -150,15 +156,15 @@ export function resetSharedTextures(): void {
   sprite = null;
 }
 
-/** Average of spectrum values over [a, b) of a 0..1 position range. */
+/** Average of the spectrum over positions [x, x + width) of a 0..1 range. */
 export function specAt(spec: Float32Array, x: number, width = 0.01): number {
-  const n = spec.length;
+  const bins = spec.length;
   // logarithmic-ish mapping so low frequencies get room
-  const a = Math.floor(Math.pow(Math.max(0, Math.min(1, x)), 2) * (n - 1) * 0.7);
-  const b = Math.max(a + 1, Math.floor(Math.pow(Math.max(0, Math.min(1, x + width)), 2) * (n - 1) * 0.7));
-  let s = 0;
-  for (let k = a; k < b; k++) s += spec[k];
-  return s / (b - a);
+  const first = Math.floor(Math.pow(Math.max(0, Math.min(1, x)), 2) * (bins - 1) * 0.7);
+  const end = Math.max(first + 1, Math.floor(Math.pow(Math.max(0, Math.min(1, x + width)), 2) * (bins - 1) * 0.7));
+  let sum = 0;
+  for (let k = first; k < end; k++) sum += spec[k];
+  return sum / (end - first);
 }
 
 export function pointsMaterial(size: number, opacity = 1): THREE.PointsMaterial {
@@ -182,6 +188,40 @@ export function lineMaterial(opacity = 1, vertexColors = true): THREE.LineBasicM
     blending: THREE.AdditiveBlending,
     vertexColors,
   });
+}
+
+/**
+ * A solid a variant table names by its measures; `shapeGeometry` builds it. A `standing` box
+ * has its base at y = 0, so scaling it in y grows it upwards; `stretch` scales a polygon
+ * along x and y into a lozenge or needle.
+ */
+export type ShapeSpec =
+  | { kind: 'box'; width: number; height: number; depth: number; standing: boolean }
+  | { kind: 'plane'; width: number; height: number }
+  | { kind: 'polygon'; radius: number; sides: number; stretch?: readonly [number, number] }
+  | { kind: 'polygonRing'; inner: number; outer: number; sides: number }
+  | { kind: 'tetrahedron'; radius: number }
+  | { kind: 'torus'; radius: number; tube: number; sides: number; segments: number };
+
+export function shapeGeometry(shape: ShapeSpec): THREE.BufferGeometry {
+  switch (shape.kind) {
+    case 'box': {
+      const box = new THREE.BoxGeometry(shape.width, shape.height, shape.depth);
+      return shape.standing ? box.translate(0, shape.height / 2, 0) : box;
+    }
+    case 'plane':
+      return new THREE.PlaneGeometry(shape.width, shape.height);
+    case 'polygon': {
+      const polygon = new THREE.CircleGeometry(shape.radius, shape.sides);
+      return shape.stretch ? polygon.scale(shape.stretch[0], shape.stretch[1], 1) : polygon;
+    }
+    case 'polygonRing':
+      return new THREE.RingGeometry(shape.inner, shape.outer, shape.sides, 1);
+    case 'tetrahedron':
+      return new THREE.TetrahedronGeometry(shape.radius);
+    case 'torus':
+      return new THREE.TorusGeometry(shape.radius, shape.tube, shape.sides, shape.segments);
+  }
 }
 
 export const tmpColor = new THREE.Color();

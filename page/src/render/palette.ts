@@ -9,20 +9,20 @@ export class Palette {
   index = 0;
 
   set(index: number): void {
-    const i = Math.max(0, Math.min(PALETTES.length - 1, Math.round(index) || 0));
-    this.index = i;
-    PALETTES[i].colors.forEach((c, k) => this.stops[k].set(c));
-    this.background.set(PALETTES[i].background);
+    const chosen = Math.max(0, Math.min(PALETTES.length - 1, Math.round(index) || 0));
+    this.index = chosen;
+    PALETTES[chosen].colors.forEach((colour, k) => this.stops[k].set(colour));
+    this.background.set(PALETTES[chosen].background);
   }
 
   color(x: number, out: THREE.Color): THREE.Color {
-    let u = (x + this.shift) % 1;
-    if (u < 0) u += 1;
-    const f = u * 4;
-    const i = Math.floor(f) % 4;
-    const a = this.stops[i];
-    const b = this.stops[(i + 1) % 4];
-    const s = f - Math.floor(f);
-    return out.copy(a).lerp(b, s * s * (3 - 2 * s));
+    let position = (x + this.shift) % 1;
+    if (position < 0) position += 1;
+    const scaled = position * 4;
+    const stop = Math.floor(scaled) % 4;
+    const from = this.stops[stop];
+    const to = this.stops[(stop + 1) % 4];
+    const blend = scaled - Math.floor(scaled);
+    return out.copy(from).lerp(to, blend * blend * (3 - 2 * blend));
   }
 }

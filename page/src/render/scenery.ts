@@ -27,28 +27,28 @@ export class Scenery {
 
   constructor() {
     const random = mulberry32(STAR_SEED);
-    const pos = new Float32Array(STAR_COUNT * 3);
-    const col = new Float32Array(STAR_COUNT * 3);
+    const positions = new Float32Array(STAR_COUNT * 3);
+    const colors = new Float32Array(STAR_COUNT * 3);
     for (let i = 0; i < STAR_COUNT; i++) {
       const theta = random() * Math.PI * 2, phi = Math.acos(2 * random() - 1), radius = 40 + random() * 60;
-      pos.set([radius * Math.sin(phi) * Math.cos(theta), radius * Math.cos(phi), radius * Math.sin(phi) * Math.sin(theta)], i * 3);
+      positions.set([radius * Math.sin(phi) * Math.cos(theta), radius * Math.cos(phi), radius * Math.sin(phi) * Math.sin(theta)], i * 3);
       const brightness = 0.4 + random() * 0.6;
-      col.set([brightness, brightness, brightness * (0.9 + random() * 0.2)], i * 3);
+      colors.set([brightness, brightness, brightness * (0.9 + random() * 0.2)], i * 3);
     }
     const starGeometry = new THREE.BufferGeometry();
-    starGeometry.setAttribute('position', new THREE.BufferAttribute(pos, 3));
-    starGeometry.setAttribute('color', new THREE.BufferAttribute(col, 3));
+    starGeometry.setAttribute('position', new THREE.BufferAttribute(positions, 3));
+    starGeometry.setAttribute('color', new THREE.BufferAttribute(colors, 3));
     this.stars = new THREE.Points(starGeometry, new THREE.PointsMaterial({ size: 0.6, map: dotTexture(), vertexColors: true, transparent: true, depthWrite: false, blending: THREE.AdditiveBlending }));
     this.stars.frustumCulled = false;
 
     const pairs: [number, number, number][] = [];
     for (let i = 0; i < STAR_COUNT; i++)
       for (let j = i + 1; j < STAR_COUNT; j++) {
-        const dx = pos[i * 3] - pos[j * 3], dy = pos[i * 3 + 1] - pos[j * 3 + 1], dz = pos[i * 3 + 2] - pos[j * 3 + 2];
+        const dx = positions[i * 3] - positions[j * 3], dy = positions[i * 3 + 1] - positions[j * 3 + 1], dz = positions[i * 3 + 2] - positions[j * 3 + 2];
         const distance = Math.sqrt(dx * dx + dy * dy + dz * dz);
         if (distance < MAX_PAIR_DISTANCE) pairs.push([distance, i, j]);
       }
-    pairs.sort((a, b) => a[0] - b[0]);
+    pairs.sort((near, far) => near[0] - far[0]);
     this.starPairs = Float32Array.from(pairs.flat());
     const lineGeometry = new THREE.BufferGeometry();
     lineGeometry.setAttribute('position', new THREE.BufferAttribute(new Float32Array(pairs.length * 6), 3));
@@ -95,14 +95,14 @@ export class Scenery {
     if (key !== this.constellationKey) {
       this.constellationKey = key;
       const pairs = this.starPairs;
-      const src = this.stars.geometry.attributes.position.array as Float32Array;
-      const dst = this.constellation.geometry.attributes.position.array as Float32Array;
+      const stars = this.stars.geometry.attributes.position.array as Float32Array;
+      const ends = this.constellation.geometry.attributes.position.array as Float32Array;
       let lines = 0;
-      for (let q = 0; q < pairs.length && pairs[q] < maxDistance; q += 3) {
-        const i = pairs[q + 1], j = pairs[q + 2];
+      for (let pair = 0; pair < pairs.length && pairs[pair] < maxDistance; pair += 3) {
+        const i = pairs[pair + 1], j = pairs[pair + 2];
         if (i >= count || j >= count) continue;
-        dst.set(src.subarray(i * 3, i * 3 + 3), lines * 6);
-        dst.set(src.subarray(j * 3, j * 3 + 3), lines * 6 + 3);
+        ends.set(stars.subarray(i * 3, i * 3 + 3), lines * 6);
+        ends.set(stars.subarray(j * 3, j * 3 + 3), lines * 6 + 3);
         lines++;
       }
       this.constellation.geometry.setDrawRange(0, lines * 2);
@@ -120,14 +120,14 @@ export class Scenery {
     this.wave.visible = opacity > 0.01;
     if (!this.wave.visible) return;
     spectralWave(ctx, this.waveSamples, 0, 3);
-    const pos = this.wave.geometry.attributes.position.array as Float32Array;
+    const positions = this.wave.geometry.attributes.position.array as Float32Array;
     const halfHeight = Math.tan(THREE.MathUtils.degToRad(camera.fov / 2)) * WAVE_DISTANCE;
     const halfWidth = halfHeight * ctx.aspect;
     for (let i = 0; i < WAVE_SAMPLES; i++) {
-      const u = i / (WAVE_SAMPLES - 1);
-      pos[i * 3] = (u - 0.5) * 2 * halfWidth;
-      pos[i * 3 + 1] = -halfHeight * 0.72 + this.waveSamples[i] * halfHeight * 0.12;
-      pos[i * 3 + 2] = -WAVE_DISTANCE;
+      const across = i / (WAVE_SAMPLES - 1);
+      positions[i * 3] = (across - 0.5) * 2 * halfWidth;
+      positions[i * 3 + 1] = -halfHeight * 0.72 + this.waveSamples[i] * halfHeight * 0.12;
+      positions[i * 3 + 2] = -WAVE_DISTANCE;
     }
     this.wave.geometry.attributes.position.needsUpdate = true;
     const material = this.wave.material as THREE.LineBasicMaterial;

@@ -4,21 +4,21 @@ import { PALETTES } from '../core/palettes';
 
 export interface OverlayActions {
   send(id: string, value: number): void;
-  audio?: { mic(): void; file(f: File): void; demo(): void };
+  audio?: { mic(): void; file(file: File): void; demo(): void };
 }
 
 const IDLE_MS = 3000;
 
 function el<K extends keyof HTMLElementTagNameMap>(tag: K, cls?: string, text?: string): HTMLElementTagNameMap[K] {
-  const e = document.createElement(tag);
-  if (cls) e.className = cls;
-  if (text !== undefined) e.textContent = text;
-  return e;
+  const element = document.createElement(tag);
+  if (cls) element.className = cls;
+  if (text !== undefined) element.textContent = text;
+  return element;
 }
 
-function fmt(def: ParamDef, v: number): string {
-  if (def.kind === 'float') return Math.round(v * 100) + '%';
-  return String(v);
+function fmt(def: ParamDef, value: number): string {
+  if (def.kind === 'float') return Math.round(value * 100) + '%';
+  return String(value);
 }
 
 /** The control overlay: mode browser, palettes, switches and sliders. */
@@ -37,7 +37,7 @@ export class Overlay {
   private hudTimer = 0;
   private displayedMode = -1;
 
-  constructor(private store: ParamStore, private actions: OverlayActions, showAudio: boolean) {
+  constructor(store: ParamStore, actions: OverlayActions, showAudio: boolean) {
     this.root = el('aside', 'panel');
     this.root.id = 'controls';
     this.root.setAttribute('aria-label', 'Visual controls');
@@ -68,18 +68,18 @@ export class Overlay {
     // mode browser
     const modes = this.section('Visual Mode');
     const list = el('div', 'mode-list');
-    FAMILIES.forEach((fam, fi) => {
+    FAMILIES.forEach((family, familyIndex) => {
       const group = el('div', 'mode-family');
-      group.append(el('div', 'family-name', fam.name));
+      group.append(el('div', 'family-name', family.name));
       const chips = el('div', 'mode-chips');
-      for (let v = 0; v < 4; v++) {
-        const m = MODES[fi * 4 + v];
-        const b = el('button', 'chip', m.name);
-        b.dataset.mode = String(m.index);
-        b.title = `${m.index + 1}. ${m.name}`;
-        b.onclick = () => actions.send('mode', m.index);
-        this.modeButtons.push(b);
-        chips.append(b);
+      for (let variant = 0; variant < 4; variant++) {
+        const mode = MODES[familyIndex * 4 + variant];
+        const chip = el('button', 'chip', mode.name);
+        chip.dataset.mode = String(mode.index);
+        chip.title = `${mode.index + 1}. ${mode.name}`;
+        chip.onclick = () => actions.send('mode', mode.index);
+        this.modeButtons.push(chip);
+        chips.append(chip);
       }
       group.append(chips);
       list.append(group);
@@ -88,35 +88,35 @@ export class Overlay {
 
     const pal = this.section('Palette');
     const swatches = el('div', 'swatches');
-    PALETTES.forEach((p, i) => {
-      const b = el('button', 'swatch');
-      b.dataset.palette = String(i);
-      b.title = p.name;
-      b.style.background = `linear-gradient(135deg, ${p.colors.join(', ')})`;
-      b.append(el('span', 'swatch-name', p.name));
-      b.onclick = () => actions.send('palette', i);
-      this.paletteButtons.push(b);
-      swatches.append(b);
+    PALETTES.forEach((palette, i) => {
+      const swatch = el('button', 'swatch');
+      swatch.dataset.palette = String(i);
+      swatch.title = palette.name;
+      swatch.style.background = `linear-gradient(135deg, ${palette.colors.join(', ')})`;
+      swatch.append(el('span', 'swatch-name', palette.name));
+      swatch.onclick = () => actions.send('palette', i);
+      this.paletteButtons.push(swatch);
+      swatches.append(swatch);
     });
     pal.append(swatches);
 
     const perf = this.section('Performance');
-    const sw = el('div', 'switches');
-    for (const def of PARAMS.filter((p) => p.kind === 'switch')) {
-      const b = el('button', 'switch');
-      b.dataset.param = def.id;
-      b.setAttribute('role', 'switch');
-      b.append(el('span', 'switch-track'), el('span', 'switch-label', def.name));
-      b.onclick = () => actions.send(def.id, store.get(def.id) ? 0 : 1);
-      this.switches.set(def.id, b);
-      sw.append(b);
+    const switches = el('div', 'switches');
+    for (const def of PARAMS.filter((param) => param.kind === 'switch')) {
+      const button = el('button', 'switch');
+      button.dataset.param = def.id;
+      button.setAttribute('role', 'switch');
+      button.append(el('span', 'switch-track'), el('span', 'switch-label', def.name));
+      button.onclick = () => actions.send(def.id, store.get(def.id) ? 0 : 1);
+      this.switches.set(def.id, button);
+      switches.append(button);
     }
-    perf.append(sw);
+    perf.append(switches);
 
-    const groups = [...new Set(PARAMS.filter((p) => p.kind === 'float').map((p) => p.group))];
-    for (const g of groups) {
-      const sec = this.section(g);
-      for (const def of PARAMS.filter((p) => p.kind === 'float' && p.group === g)) {
+    const groups = [...new Set(PARAMS.filter((param) => param.kind === 'float').map((param) => param.group))];
+    for (const group of groups) {
+      const sec = this.section(group);
+      for (const def of PARAMS.filter((param) => param.kind === 'float' && param.group === group)) {
         const wrap = el('label', 'slider');
         const top = el('div', 'slider-top');
         const value = el('span', 'slider-value');
@@ -147,14 +147,14 @@ export class Overlay {
     window.addEventListener('pointerup', () => (this.dragging = false));
 
     for (const def of PARAMS) this.reflect(def.id, store.get(def.id));
-    store.subscribe((id, v) => this.reflect(id, v));
+    store.subscribe((id, value) => this.reflect(id, value));
   }
 
   private section(title: string): HTMLElement {
-    const s = el('section', 'sec');
-    s.append(el('h2', 'sec-title', title));
-    this.root.append(s);
-    return s;
+    const section = el('section', 'sec');
+    section.append(el('h2', 'sec-title', title));
+    this.root.append(section);
+    return section;
   }
 
   mount(parent: HTMLElement): void {
@@ -186,24 +186,24 @@ export class Overlay {
   }
 
   /** Reflect a value in its control. Never dispatches events (echoes must not loop back). */
-  private reflect(id: string, v: number): void {
-    const s = this.sliders.get(id);
-    if (s) {
-      if (document.activeElement !== s.input || !this.dragging) s.input.value = String(v);
-      s.value.textContent = fmt(PARAMS.find((p) => p.id === id)!, v);
-      s.input.style.setProperty('--fill', `${v * 100}%`);
+  private reflect(id: string, value: number): void {
+    const slider = this.sliders.get(id);
+    if (slider) {
+      if (document.activeElement !== slider.input || !this.dragging) slider.input.value = String(value);
+      slider.value.textContent = fmt(PARAMS.find((param) => param.id === id)!, value);
+      slider.input.style.setProperty('--fill', `${value * 100}%`);
       return;
     }
-    const sw = this.switches.get(id);
-    if (sw) {
-      sw.setAttribute('aria-checked', v ? 'true' : 'false');
-      sw.classList.toggle('on', !!v);
+    const button = this.switches.get(id);
+    if (button) {
+      button.setAttribute('aria-checked', value ? 'true' : 'false');
+      button.classList.toggle('on', !!value);
       return;
     }
     if (id === 'mode') {
-      this.modeButtons.forEach((b, i) => b.classList.toggle('active', i === v));
+      this.modeButtons.forEach((chip, i) => chip.classList.toggle('active', i === value));
       // keep the chosen mode in view inside the list (without scrolling the page)
-      const chip = this.modeButtons[v];
+      const chip = this.modeButtons[value];
       const list = chip?.closest('.mode-list') as HTMLElement | null;
       if (chip && list) {
         const top = chip.offsetTop - list.offsetTop;
@@ -211,17 +211,17 @@ export class Overlay {
           list.scrollTop = Math.max(0, top - list.clientHeight / 2 + chip.offsetHeight);
       }
     }
-    if (id === 'palette') this.paletteButtons.forEach((b, i) => b.classList.toggle('active', i === v));
+    if (id === 'palette') this.paletteButtons.forEach((swatch, i) => swatch.classList.toggle('active', i === value));
   }
 
   /** The mode actually on screen (Auto-Pilot and Blitz may differ from the parameter). */
   showMode(mode: number): void {
     if (mode === this.displayedMode) return;
     this.displayedMode = mode;
-    const m = modeInfo(mode);
-    this.hudName.textContent = m.name;
-    this.hudFamily.textContent = `${String(m.index + 1).padStart(2, '0')} · ${m.familyName}`;
-    this.modeButtons.forEach((b, i) => b.classList.toggle('playing', i === mode));
+    const info = modeInfo(mode);
+    this.hudName.textContent = info.name;
+    this.hudFamily.textContent = `${String(info.index + 1).padStart(2, '0')} · ${info.familyName}`;
+    this.modeButtons.forEach((chip, i) => chip.classList.toggle('playing', i === mode));
     this.hud.classList.add('show');
     window.clearTimeout(this.hudTimer);
     this.hudTimer = window.setTimeout(() => this.hud.classList.remove('show'), 2500);

@@ -1,5 +1,5 @@
 import * as THREE from 'three';
-import { Family, dynamicInstances, instancesChanged, specAt, tmpColor, type FrontCamera, type VariantSpec } from '../family';
+import { Family, dynamicInstances, instancesChanged, shapeGeometry, specAt, tmpColor, type FrontCamera, type OrbitCamera, type ShapeSpec, type VariantSpec } from '../family';
 import type { FrameCtx } from '../context';
 
 /** Pose and colour of bar `index` of `count` this frame; returns the palette position. */
@@ -7,67 +7,63 @@ type BarLayout = (ctx: FrameCtx, index: number, count: number, history: readonly
 
 interface BarsVariant extends VariantSpec {
   count: number;
-  /** flat quads instead of boxes standing on the floor */
-  flat: boolean;
+  bar: ShapeSpec;
   floorGrid: boolean;
   /** rows of recent spectra kept for a waterfall (0 = none) */
   historyRows: number;
   layout: BarLayout;
-  camera: { orbit: { distance: number; height: number; lookHeight: number } } | { front: FrontCamera };
+  camera: { orbit: OrbitCamera & { lookHeight: number } } | { front: FrontCamera };
 }
 
 const WATERFALL = 14;
+const BOX: ShapeSpec = { kind: 'box', width: 1, height: 1, depth: 1, standing: true };
+
+/** Skyline: a row across the floor, swaying back and forth with Chaos. */
+const skyline: BarLayout = (ctx, i, count, _history, bar) => {
+  const along = i / count;
+  const height = 0.2 + specAt(ctx.spectrum, along, 0.02) * 6 * (0.5 + ctx.bass * 0.8);
+  bar.position.set((along - 0.5) * 20, 0, Math.sin(along * 9 + ctx.time * 0.3) * 0.8 * ctx.params.chaos);
+  bar.scale.set(0.32, height, 0.32 + ctx.high);
+  return { colour: along, brightness: 0.4 + height * 0.15 };
+};
+
+/** Mirror Bars: the bass in the middle, the highs at both ends, up and down from the centre line. */
+const mirrored: BarLayout = (ctx, i, count, _history, bar) => {
+  const fromMiddle = Math.abs(i / (count - 1) - 0.5) * 2;
+  const height = 0.1 + specAt(ctx.spectrum, fromMiddle * 0.9, 0.015) * 5 * (0.6 + ctx.mid * 0.8);
+  bar.position.set((i / (count - 1) - 0.5) * 12, 0, 0);
+  bar.scale.set(1, height * 2 * (1 + ctx.onsetPulse * 0.2), 1);
+  return { colour: 0.5 * fromMiddle + 0.1, brightness: 0.5 + height * 0.3 };
+};
+
+/** Bar Grid: one row of the waterfall per recent spectrum, the newest in front. */
+const waterfall: BarLayout = (ctx, i, _count, history, bar) => {
+  const column = i % WATERFALL, row = Math.floor(i / WATERFALL);
+  const height = 0.05 + history[Math.min(row, history.length - 1)][column] * 4 * (0.6 + ctx.bass * 0.6);
+  bar.position.set((column - 6.5) * 0.9, 0, (row - 6.5) * 0.9);
+  bar.scale.set(0.7, height, 0.7);
+  return { colour: row / WATERFALL + height * 0.1, brightness: 0.4 + height * 0.3 };
+};
+
+/** Arc Bars: standing out from an arch, the bass on the left. */
+const arch: BarLayout = (ctx, i, count, _history, bar) => {
+  const along = i / (count - 1), angle = Math.PI * (1 - along);
+  const height = 0.3 + specAt(ctx.spectrum, along * 0.85, 0.02) * 4 * (0.6 + ctx.bass * 0.6);
+  bar.position.set(Math.cos(angle) * 5, Math.sin(angle) * 5 - 3, 0);
+  bar.rotation.set(0, 0, angle - Math.PI / 2);
+  bar.scale.set(0.45, height, 0.6);
+  return { colour: along, brightness: 0.5 + height * 0.25 };
+};
 
 export const BARS_VARIANTS: readonly [BarsVariant, BarsVariant, BarsVariant, BarsVariant] = [
   // Skyline: a 3D row on a grid
-  {
-    count: 48, flat: false, floorGrid: true, historyRows: 0, stars: true, feedback: 'trails',
-    layout: (ctx, i, n, _history, bar) => {
-      const u = i / n;
-      const height = 0.2 + specAt(ctx.spectrum, u, 0.02) * 6 * (0.5 + ctx.bass * 0.8);
-      bar.position.set((u - 0.5) * 20, 0, Math.sin(u * 9 + ctx.time * 0.3) * 0.8 * ctx.params.chaos);
-      bar.scale.set(0.32, height, 0.32 + ctx.high);
-      return { colour: u, brightness: 0.4 + height * 0.15 };
-    },
-    camera: { orbit: { distance: 14, height: 3, lookHeight: 2 } },
-  },
+  { count: 48, bar: BOX, floorGrid: true, historyRows: 0, layout: skyline, camera: { orbit: { distance: 14, height: 3, lookHeight: 2 } }, stars: true, feedback: 'trails' },
   // Mirror Bars: flat, up and down from the middle
-  {
-    count: 64, flat: true, floorGrid: false, historyRows: 0, stars: false, feedback: 'smoke',
-    layout: (ctx, i, n, _history, bar) => {
-      const u = Math.abs(i / (n - 1) - 0.5) * 2;
-      const height = 0.1 + specAt(ctx.spectrum, u * 0.9, 0.015) * 5 * (0.6 + ctx.mid * 0.8);
-      bar.position.set((i / (n - 1) - 0.5) * 12, 0, 0);
-      bar.scale.set(1, height * 2 * (1 + ctx.onsetPulse * 0.2), 1);
-      return { colour: 0.5 * u + 0.1, brightness: 0.5 + height * 0.3 };
-    },
-    camera: { front: { sway: 1.5, height: 0, distance: 9, lookHeight: 0 } },
-  },
+  { count: 64, bar: { kind: 'plane', width: 0.12, height: 1 }, floorGrid: false, historyRows: 0, layout: mirrored, camera: { front: { sway: 1.5, height: 0, distance: 9, lookHeight: 0 } }, stars: false, feedback: 'smoke' },
   // Bar Grid: a waterfall of recent spectra
-  {
-    count: WATERFALL * WATERFALL, flat: false, floorGrid: false, historyRows: WATERFALL, stars: true, feedback: 'off',
-    layout: (ctx, i, _n, history, bar) => {
-      const column = i % WATERFALL, row = Math.floor(i / WATERFALL);
-      const height = 0.05 + history[Math.min(row, history.length - 1)][column] * 4 * (0.6 + ctx.bass * 0.6);
-      bar.position.set((column - 6.5) * 0.9, 0, (row - 6.5) * 0.9);
-      bar.scale.set(0.7, height, 0.7);
-      return { colour: row / WATERFALL + height * 0.1, brightness: 0.4 + height * 0.3 };
-    },
-    camera: { orbit: { distance: 13, height: 9, lookHeight: 0 } },
-  },
+  { count: WATERFALL * WATERFALL, bar: BOX, floorGrid: false, historyRows: WATERFALL, layout: waterfall, camera: { orbit: { distance: 13, height: 9, lookHeight: 0 } }, stars: true, feedback: 'off' },
   // Arc Bars: an arch
-  {
-    count: 40, flat: false, floorGrid: false, historyRows: 0, stars: true, feedback: 'trails',
-    layout: (ctx, i, n, _history, bar) => {
-      const u = i / (n - 1), angle = Math.PI * (1 - u);
-      const height = 0.3 + specAt(ctx.spectrum, u * 0.85, 0.02) * 4 * (0.6 + ctx.bass * 0.6);
-      bar.position.set(Math.cos(angle) * 5, Math.sin(angle) * 5 - 3, 0);
-      bar.rotation.set(0, 0, angle - Math.PI / 2);
-      bar.scale.set(0.45, height, 0.6);
-      return { colour: u, brightness: 0.5 + height * 0.25 };
-    },
-    camera: { front: { sway: 2, height: 0.5, distance: 12, lookHeight: 0.5 } },
-  },
+  { count: 40, bar: BOX, floorGrid: false, historyRows: 0, layout: arch, camera: { front: { sway: 2, height: 0.5, distance: 12, lookHeight: 0.5 } }, stars: true, feedback: 'trails' },
 ];
 
 const HISTORY_INTERVAL = 0.1;
@@ -82,8 +78,7 @@ export class BarsFamily extends Family<BarsVariant> {
 
   constructor(variant: BarsVariant) {
     super(variant);
-    const geometry = variant.flat ? new THREE.PlaneGeometry(0.12, 1) : new THREE.BoxGeometry(1, 1, 1).translate(0, 0.5, 0);
-    this.mesh = dynamicInstances(geometry, new THREE.MeshBasicMaterial({ color: 0xffffff, side: THREE.DoubleSide }), variant.count);
+    this.mesh = dynamicInstances(shapeGeometry(variant.bar), new THREE.MeshBasicMaterial({ color: 0xffffff, side: THREE.DoubleSide }), variant.count);
     this.scene.add(this.mesh);
     if (variant.floorGrid) this.scene.add(new THREE.GridHelper(40, 40, 0x333344, 0x1a1a22));
   }
@@ -106,7 +101,7 @@ export class BarsFamily extends Family<BarsVariant> {
     }
     instancesChanged(this.mesh);
     const view = variant.camera;
-    if ('orbit' in view) this.orbitCamera(ctx, view.orbit.distance, view.orbit.height, lookAt.set(0, view.orbit.lookHeight, 0));
+    if ('orbit' in view) this.orbitCamera(ctx, view.orbit, lookAt.set(0, view.orbit.lookHeight, 0));
     else this.frontCamera(ctx, view.front);
   }
 }

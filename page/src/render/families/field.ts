@@ -15,47 +15,47 @@ uniform float uT, uBass, uMid, uHigh, uChaos, uAspect, uBeat;
 uniform vec3 uC0, uC1, uC2, uC3;
 vec3 pal(float x) {
   x = fract(x) * 4.0;
-  vec3 a = x < 1.0 ? uC0 : x < 2.0 ? uC1 : x < 3.0 ? uC2 : uC3;
-  vec3 b = x < 1.0 ? uC1 : x < 2.0 ? uC2 : x < 3.0 ? uC3 : uC0;
-  return mix(a, b, smoothstep(0.0, 1.0, fract(x)));
+  vec3 from = x < 1.0 ? uC0 : x < 2.0 ? uC1 : x < 3.0 ? uC2 : uC3;
+  vec3 to = x < 1.0 ? uC1 : x < 2.0 ? uC2 : x < 3.0 ? uC3 : uC0;
+  return mix(from, to, smoothstep(0.0, 1.0, fract(x)));
 }
 void main() {
   vec2 p = (vUv - 0.5) * vec2(uAspect, 1.0) * (3.0 + uChaos * 2.0);
-  float t = uT;
-  float v;
+  float time = uT;
+  float shade;
   float glow = 1.0;
 #if VARIANT == 0
   {
-    v = sin(p.x * 1.7 + t) + sin(p.y * 2.1 - t * 0.8) + sin((p.x + p.y) * 1.3 + t * 0.6) + sin(length(p) * 3.0 - t * 1.5 - uBass * 2.0);
-    v = v * 0.125 + 0.5;
-    glow = 0.55 + 0.45 * sin(v * 12.0 + uMid * 4.0);
+    shade = sin(p.x * 1.7 + time) + sin(p.y * 2.1 - time * 0.8) + sin((p.x + p.y) * 1.3 + time * 0.6) + sin(length(p) * 3.0 - time * 1.5 - uBass * 2.0);
+    shade = shade * 0.125 + 0.5;
+    glow = 0.55 + 0.45 * sin(shade * 12.0 + uMid * 4.0);
   }
 #elif VARIANT == 1
   {
-    vec2 a = vec2(sin(t * 0.5), cos(t * 0.4)) * 1.5;
-    float d1 = length(p - a), d2 = length(p + a), d3 = length(p - vec2(0.0, 1.8 * sin(t * 0.3)));
-    v = sin(d1 * (8.0 + uBass * 4.0) - t * 3.0) + sin(d2 * 8.0 - t * 2.5) + sin(d3 * 6.0 + t);
-    glow = smoothstep(0.6, 2.6, v + 1.4 + uHigh);
-    v = v * 0.1 + 0.3 + length(p) * 0.05;
+    vec2 source = vec2(sin(time * 0.5), cos(time * 0.4)) * 1.5;
+    float d1 = length(p - source), d2 = length(p + source), d3 = length(p - vec2(0.0, 1.8 * sin(time * 0.3)));
+    shade = sin(d1 * (8.0 + uBass * 4.0) - time * 3.0) + sin(d2 * 8.0 - time * 2.5) + sin(d3 * 6.0 + time);
+    glow = smoothstep(0.6, 2.6, shade + 1.4 + uHigh);
+    shade = shade * 0.1 + 0.3 + length(p) * 0.05;
   }
 #elif VARIANT == 2
   {
-    vec2 q = p;
-    q += 0.6 * vec2(sin(q.y * 1.4 + t * 0.5), cos(q.x * 1.2 - t * 0.4)) * (1.0 + uBass);
-    q += 0.4 * vec2(sin(q.y * 2.3 - t * 0.3), cos(q.x * 2.1 + t * 0.6));
-    v = 0.5 + 0.5 * sin(q.x * 2.0 + q.y * 1.5);
-    glow = 0.35 + 0.65 * pow(abs(sin(q.x * 3.0 + q.y * 2.0 + uMid * 2.0)), 6.0) * 1.5;
+    vec2 warped = p;
+    warped += 0.6 * vec2(sin(warped.y * 1.4 + time * 0.5), cos(warped.x * 1.2 - time * 0.4)) * (1.0 + uBass);
+    warped += 0.4 * vec2(sin(warped.y * 2.3 - time * 0.3), cos(warped.x * 2.1 + time * 0.6));
+    shade = 0.5 + 0.5 * sin(warped.x * 2.0 + warped.y * 1.5);
+    glow = 0.35 + 0.65 * pow(abs(sin(warped.x * 3.0 + warped.y * 2.0 + uMid * 2.0)), 6.0) * 1.5;
   }
 #else
   {
-    float curtain = sin(p.x * 2.0 + sin(p.x * 0.7 + t * 0.4) * 2.0 + t * 0.3);
+    float curtain = sin(p.x * 2.0 + sin(p.x * 0.7 + time * 0.4) * 2.0 + time * 0.3);
     float band = exp(-pow((p.y - curtain * 0.6 - 0.3) * (1.6 - uBass * 0.5), 2.0));
-    float rays = 0.6 + 0.4 * sin(p.x * 14.0 + t * 2.0 + uHigh * 6.0);
-    v = 0.3 + p.y * 0.1 + curtain * 0.1;
+    float rays = 0.6 + 0.4 * sin(p.x * 14.0 + time * 2.0 + uHigh * 6.0);
+    shade = 0.3 + p.y * 0.1 + curtain * 0.1;
     glow = band * rays * 1.4 + 0.04;
   }
 #endif
-  vec3 col = pal(v + t * 0.02) * glow * (0.7 + uBeat * 0.3);
+  vec3 col = pal(shade + time * 0.02) * glow * (0.7 + uBeat * 0.3);
   gl_FragColor = vec4(col, 1.0);
 }
 `;
@@ -78,14 +78,13 @@ export const FIELD_VARIANTS: readonly [FieldVariant, FieldVariant, FieldVariant,
  * is a quarter of a full-resolution pass.
  */
 export class FieldFamily extends Family<FieldVariant> {
-  private mat: THREE.ShaderMaterial;
-  private mesh: THREE.Mesh;
-  private rt = new THREE.WebGLRenderTarget(2, 2, { type: THREE.UnsignedByteType, depthBuffer: false });
-  private quad: FullScreenQuad;
+  private readonly material: THREE.ShaderMaterial;
+  private readonly target = new THREE.WebGLRenderTarget(2, 2, { type: THREE.UnsignedByteType, depthBuffer: false });
+  private readonly quad: FullScreenQuad;
 
   constructor(variant: FieldVariant) {
     super(variant);
-    this.mat = new THREE.ShaderMaterial({
+    this.material = new THREE.ShaderMaterial({
       vertexShader: VERT,
       fragmentShader: FRAG,
       depthTest: false,
@@ -97,44 +96,44 @@ export class FieldFamily extends Family<FieldVariant> {
         uC0: { value: new THREE.Color() }, uC1: { value: new THREE.Color() }, uC2: { value: new THREE.Color() }, uC3: { value: new THREE.Color() },
       },
     });
-    this.quad = new FullScreenQuad(this.mat);
-    const show = new THREE.MeshBasicMaterial({ map: this.rt.texture, depthTest: false, depthWrite: false });
-    show.onBeforeCompile = (sh) => {
-      sh.vertexShader = sh.vertexShader.replace('#include <project_vertex>', 'gl_Position = vec4(position.xy, 0.0, 1.0);');
+    this.quad = new FullScreenQuad(this.material);
+    const show = new THREE.MeshBasicMaterial({ map: this.target.texture, depthTest: false, depthWrite: false });
+    show.onBeforeCompile = (shader) => {
+      shader.vertexShader = shader.vertexShader.replace('#include <project_vertex>', 'gl_Position = vec4(position.xy, 0.0, 1.0);');
     };
-    this.mesh = new THREE.Mesh(new THREE.PlaneGeometry(2, 2), show);
-    this.mesh.frustumCulled = false;
-    this.mesh.renderOrder = -1;
-    this.scene.add(this.mesh);
+    const backdrop = new THREE.Mesh(new THREE.PlaneGeometry(2, 2), show);
+    backdrop.frustumCulled = false;
+    backdrop.renderOrder = -1;
+    this.scene.add(backdrop);
   }
 
   update(ctx: FrameCtx): void {
-    const u = this.mat.uniforms;
-    u.uT.value = ctx.time * (0.4 + ctx.params.energy * 0.8) + ctx.orbitAngle * 0.5;
-    u.uBass.value = ctx.bass; u.uMid.value = ctx.mid; u.uHigh.value = ctx.high;
-    u.uChaos.value = ctx.params.chaos + (1 - ctx.params.depth) * 0.5 + (ctx.breathe - 1) * 2;
-    u.uAspect.value = ctx.aspect; u.uBeat.value = ctx.onsetPulse;
-    ctx.palette.color(0, u.uC0.value as THREE.Color);
-    ctx.palette.color(0.25, u.uC1.value as THREE.Color);
-    ctx.palette.color(0.5, u.uC2.value as THREE.Color);
-    ctx.palette.color(0.75, u.uC3.value as THREE.Color);
+    const uniforms = this.material.uniforms;
+    uniforms.uT.value = ctx.time * (0.4 + ctx.params.energy * 0.8) + ctx.orbitAngle * 0.5;
+    uniforms.uBass.value = ctx.bass; uniforms.uMid.value = ctx.mid; uniforms.uHigh.value = ctx.high;
+    uniforms.uChaos.value = ctx.params.chaos + (1 - ctx.params.depth) * 0.5 + (ctx.breathe - 1) * 2;
+    uniforms.uAspect.value = ctx.aspect; uniforms.uBeat.value = ctx.onsetPulse;
+    ctx.palette.color(0, uniforms.uC0.value as THREE.Color);
+    ctx.palette.color(0.25, uniforms.uC1.value as THREE.Color);
+    ctx.palette.color(0.5, uniforms.uC2.value as THREE.Color);
+    ctx.palette.color(0.75, uniforms.uC3.value as THREE.Color);
     this.camera.position.set(0, 0, 5);
   }
 
   prerender(renderer: THREE.WebGLRenderer, width: number, height: number): void {
-    const w = Math.max(2, Math.round(width / 2));
-    const h = Math.max(2, Math.round(height / 2));
-    if (this.rt.width !== w || this.rt.height !== h) this.rt.setSize(w, h);
-    const prev = renderer.getRenderTarget();
-    renderer.setRenderTarget(this.rt);
+    const fieldWidth = Math.max(2, Math.round(width / 2));
+    const fieldHeight = Math.max(2, Math.round(height / 2));
+    if (this.target.width !== fieldWidth || this.target.height !== fieldHeight) this.target.setSize(fieldWidth, fieldHeight);
+    const previous = renderer.getRenderTarget();
+    renderer.setRenderTarget(this.target);
     this.quad.render(renderer);
-    renderer.setRenderTarget(prev);
+    renderer.setRenderTarget(previous);
   }
 
   dispose(): void {
     super.dispose();
-    this.rt.dispose();
+    this.target.dispose();
     this.quad.dispose();
-    this.mat.dispose();
+    this.material.dispose();
   }
 }

@@ -1,77 +1,81 @@
 import * as THREE from 'three';
-import { Family, dynamicInstances, instancesChanged, lineMaterial, specAt, tmpColor, type VariantSpec } from '../family';
+import { Family, dynamicInstances, instancesChanged, lineMaterial, shapeGeometry, specAt, tmpColor, type OrbitCamera, type ShapeSpec, type VariantSpec } from '../family';
 import type { FrameCtx } from '../context';
 import { mulberry32 } from '../../core/rng';
 
 /** Pose and colour of shape `index` of `count`; `seeds` are per-scene uniform draws. */
 type ShapeLayout = (ctx: FrameCtx, index: number, count: number, seeds: Float32Array, shape: THREE.Object3D, colour: THREE.Color) => void;
 
+/**
+ * How the shapes are drawn: instanced in flat colour, instanced with their normals as colour,
+ * or each as its own wire outline.
+ */
+type Finish = 'flat' | 'normals' | 'wire';
+
 interface LatticeVariant extends VariantSpec {
   count: number;
-  /** instanced solid shapes, or wire cube frames when null */
-  shape: (() => { geometry: THREE.BufferGeometry; material: THREE.Material }) | null;
+  shape: ShapeSpec;
+  finish: Finish;
   layout: ShapeLayout;
-  camera: { distance: number; height: number };
+  camera: OrbitCamera;
 }
 
-const FRAMES = 7;
-const basic = () => new THREE.MeshBasicMaterial({ color: 0xffffff });
+/** Cube Lattice: a 5×5×5 grid that spreads on the beat, each cube a band of the spectrum. */
+const cubeGrid: ShapeLayout = (ctx, i, _count, _seeds, shape, colour) => {
+  const energy = specAt(ctx.spectrum, (i % 25) / 25, 0.04);
+  const x = (i % 5) - 2, y = (Math.floor(i / 5) % 5) - 2, z = Math.floor(i / 25) - 2;
+  const spread = 1.5 + ctx.onsetPulse * 0.3 + ctx.bass * 0.3 + ctx.gridPulse * 0.3 * ctx.params.pulse;
+  shape.position.set(x * spread, y * spread, z * spread);
+  shape.rotation.set(ctx.time * 0.5 + x, ctx.time * 0.3 + y, 0);
+  shape.scale.setScalar(0.4 + energy * 1.6 * (0.6 + ctx.mid));
+  ctx.palette.color((x + y + z + 6) / 12, colour).multiplyScalar(0.4 + energy * 1.4);
+};
+
+/** Nested Frames: frames inside each other, neighbours turning in opposite directions. */
+const nestedFrames: ShapeLayout = (ctx, i, count, _seeds, shape, colour) => {
+  const energy = specAt(ctx.spectrum, i / count, 0.1);
+  shape.scale.setScalar(1 + i * 0.9 + energy * 0.8 * (0.5 + ctx.bass) + ctx.onsetPulse * 0.3);
+  shape.rotation.set(ctx.time * 0.2 * (i % 2 ? 1 : -1) * (1 + ctx.params.chaos), ctx.time * 0.13 * (i + 1) * 0.4, i * 0.2);
+  ctx.palette.color(i / count, colour).multiplyScalar(0.5 + energy * 1.5);
+};
+
+/** Floating Shards: scattered round the axis at seeded radii and heights, drifting round it. */
+const floatingShards: ShapeLayout = (ctx, i, _count, seeds, shape, colour) => {
+  const energy = specAt(ctx.spectrum, (i % 25) / 25, 0.04);
+  const radius = 2 + seeds[i * 3] * 6;
+  const angle = seeds[i * 3 + 1] * Math.PI * 2 + ctx.time * 0.1 * (0.5 + seeds[i * 3 + 2]);
+  const y = (seeds[i * 3 + 2] - 0.5) * 8 + Math.sin(ctx.time * 0.5 + i) * (0.3 + ctx.params.chaos);
+  shape.position.set(Math.cos(angle) * radius, y, Math.sin(angle) * radius);
+  shape.rotation.set(ctx.time * (seeds[i] + 0.2), ctx.time * seeds[i + 1], i);
+  shape.scale.setScalar(0.5 + energy * 1.5 + ctx.onsetPulse * 0.3);
+  colour.set(1, 1, 1);
+};
+
+/** Ring Stack: tori stacked up the axis, each widened by its band and wobbling. */
+const ringStack: ShapeLayout = (ctx, i, count, _seeds, shape, colour) => {
+  const energy = specAt(ctx.spectrum, (i % 25) / 25, 0.04);
+  const radius = 1.2 + specAt(ctx.spectrum, i / count, 0.04) * 2.2 * (0.6 + ctx.bass) + Math.sin(ctx.time + i * 0.4) * 0.2;
+  shape.position.set(Math.sin(ctx.time * 0.7 + i * 0.3) * ctx.params.chaos, (i - count / 2) * 0.45, 0);
+  shape.rotation.set(Math.PI / 2 + Math.sin(ctx.time * 0.5 + i * 0.25) * 0.5, 0, Math.cos(ctx.time * 0.4 + i * 0.2) * 0.4);
+  shape.scale.set(radius, radius, 1);
+  ctx.palette.color(i / count, colour).multiplyScalar(0.5 + energy);
+};
 
 export const LATTICE_VARIANTS: readonly [LatticeVariant, LatticeVariant, LatticeVariant, LatticeVariant] = [
-  // Cube Lattice: 5×5×5 cubes
-  {
-    count: 125, shape: () => ({ geometry: new THREE.BoxGeometry(0.5, 0.5, 0.5), material: basic() }), stars: true, feedback: 'off',
-    layout: (ctx, i, _n, _seeds, shape, colour) => {
-      const energy = specAt(ctx.spectrum, (i % 25) / 25, 0.04);
-      const x = (i % 5) - 2, y = (Math.floor(i / 5) % 5) - 2, z = Math.floor(i / 25) - 2;
-      const spread = 1.5 + ctx.onsetPulse * 0.3 + ctx.bass * 0.3 + ctx.gridPulse * 0.3 * ctx.params.pulse;
-      shape.position.set(x * spread, y * spread, z * spread);
-      shape.rotation.set(ctx.time * 0.5 + x, ctx.time * 0.3 + y, 0);
-      shape.scale.setScalar(0.4 + energy * 1.6 * (0.6 + ctx.mid));
-      ctx.palette.color((x + y + z + 6) / 12, colour).multiplyScalar(0.4 + energy * 1.4);
-    },
-    camera: { distance: 13, height: 4 },
-  },
+  // Cube Lattice
+  { count: 125, shape: { kind: 'box', width: 0.5, height: 0.5, depth: 0.5, standing: false }, finish: 'flat', layout: cubeGrid, camera: { distance: 13, height: 4 }, stars: true, feedback: 'off' },
   // Nested Frames: wire cubes
-  {
-    count: FRAMES, shape: null, stars: true, feedback: 'tunnel',
-    layout: (ctx, i, n, _seeds, shape, colour) => {
-      const energy = specAt(ctx.spectrum, i / n, 0.1);
-      shape.scale.setScalar(1 + i * 0.9 + energy * 0.8 * (0.5 + ctx.bass) + ctx.onsetPulse * 0.3);
-      shape.rotation.set(ctx.time * 0.2 * (i % 2 ? 1 : -1) * (1 + ctx.params.chaos), ctx.time * 0.13 * (i + 1) * 0.4, i * 0.2);
-      ctx.palette.color(i / n, colour).multiplyScalar(0.5 + energy * 1.5);
-    },
-    camera: { distance: 12, height: 2 },
-  },
+  { count: 7, shape: { kind: 'box', width: 1, height: 1, depth: 1, standing: false }, finish: 'wire', layout: nestedFrames, camera: { distance: 12, height: 2 }, stars: true, feedback: 'tunnel' },
   // Floating Shards: tetrahedra
-  {
-    count: 140, shape: () => ({ geometry: new THREE.TetrahedronGeometry(0.45), material: new THREE.MeshNormalMaterial({ flatShading: true }) }), stars: true, feedback: 'trails',
-    layout: (ctx, i, _n, seeds, shape, colour) => {
-      const energy = specAt(ctx.spectrum, (i % 25) / 25, 0.04);
-      const radius = 2 + seeds[i * 3] * 6;
-      const angle = seeds[i * 3 + 1] * Math.PI * 2 + ctx.time * 0.1 * (0.5 + seeds[i * 3 + 2]);
-      const y = (seeds[i * 3 + 2] - 0.5) * 8 + Math.sin(ctx.time * 0.5 + i) * (0.3 + ctx.params.chaos);
-      shape.position.set(Math.cos(angle) * radius, y, Math.sin(angle) * radius);
-      shape.rotation.set(ctx.time * (seeds[i] + 0.2), ctx.time * seeds[i + 1], i);
-      shape.scale.setScalar(0.5 + energy * 1.5 + ctx.onsetPulse * 0.3);
-      colour.set(1, 1, 1);
-    },
-    camera: { distance: 14, height: 3 },
-  },
+  { count: 140, shape: { kind: 'tetrahedron', radius: 0.45 }, finish: 'normals', layout: floatingShards, camera: { distance: 14, height: 3 }, stars: true, feedback: 'trails' },
   // Ring Stack: twisting tori
-  {
-    count: 22, shape: () => ({ geometry: new THREE.TorusGeometry(1, 0.07, 6, 48), material: basic() }), stars: true, feedback: 'smoke',
-    layout: (ctx, i, n, _seeds, shape, colour) => {
-      const energy = specAt(ctx.spectrum, (i % 25) / 25, 0.04);
-      const radius = 1.2 + specAt(ctx.spectrum, i / n, 0.04) * 2.2 * (0.6 + ctx.bass) + Math.sin(ctx.time + i * 0.4) * 0.2;
-      shape.position.set(Math.sin(ctx.time * 0.7 + i * 0.3) * ctx.params.chaos, (i - n / 2) * 0.45, 0);
-      shape.rotation.set(Math.PI / 2 + Math.sin(ctx.time * 0.5 + i * 0.25) * 0.5, 0, Math.cos(ctx.time * 0.4 + i * 0.2) * 0.4);
-      shape.scale.set(radius, radius, 1);
-      ctx.palette.color(i / n, colour).multiplyScalar(0.5 + energy);
-    },
-    camera: { distance: 12, height: 5 },
-  },
+  { count: 22, shape: { kind: 'torus', radius: 1, tube: 0.07, sides: 6, segments: 48 }, finish: 'flat', layout: ringStack, camera: { distance: 12, height: 5 }, stars: true, feedback: 'smoke' },
 ];
+
+/** The instanced material of a solid finish. */
+function solidMaterial(finish: Exclude<Finish, 'wire'>): THREE.Material {
+  return finish === 'normals' ? new THREE.MeshNormalMaterial({ flatShading: true }) : new THREE.MeshBasicMaterial({ color: 0xffffff });
+}
 
 const dummy = new THREE.Object3D();
 
@@ -85,12 +89,11 @@ export class LatticeFamily extends Family<LatticeVariant> {
     super(variant);
     const random = mulberry32(seed);
     this.seeds = new Float32Array(variant.count * 3).map(() => random());
-    if (variant.shape) {
-      const { geometry, material } = variant.shape();
-      this.mesh = dynamicInstances(geometry, material, variant.count);
+    if (variant.finish !== 'wire') {
+      this.mesh = dynamicInstances(shapeGeometry(variant.shape), solidMaterial(variant.finish), variant.count);
       this.scene.add(this.mesh);
     } else {
-      const edges = new THREE.EdgesGeometry(new THREE.BoxGeometry(1, 1, 1));
+      const edges = new THREE.EdgesGeometry(shapeGeometry(variant.shape));
       for (let i = 0; i < variant.count; i++) {
         const frame = new THREE.LineSegments(edges, lineMaterial(1, false));
         this.frames.push(frame);
@@ -111,6 +114,6 @@ export class LatticeFamily extends Family<LatticeVariant> {
       }
       instancesChanged(mesh);
     }
-    this.orbitCamera(ctx, variant.camera.distance, variant.camera.height);
+    this.orbitCamera(ctx, variant.camera);
   }
 }

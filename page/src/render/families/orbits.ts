@@ -1,5 +1,5 @@
 import * as THREE from 'three';
-import { Family, dynamicGeometry, geometryChanged, lineMaterial, pointScale, pointsMaterial, specAt, tmpColor, type VariantSpec, type WanderCamera } from '../family';
+import { Family, dynamicGeometry, geometryChanged, lineMaterial, pointScale, pointsMaterial, specAt, tmpColor, type OrbitCamera, type VariantSpec, type WanderCamera } from '../family';
 import type { FrameCtx } from '../context';
 
 /** Point at `angle` along path `index` of `count`. */
@@ -12,9 +12,13 @@ interface OrbitsVariant extends VariantSpec {
   turns: number;
   /** paths fade towards their end */
   fade: boolean;
-  curve: Curve;
-  /** bodies riding each path and their angular speed on path `index` */
-  bodies: { perPath: number; speed: (index: number) => number } | null;
+  /** the shape of the paths, null when there are none */
+  curve: Curve | null;
+  /**
+   * bodies riding each path; on path `index` a body's angular speed is
+   * (speed + index * speedStep) / (1 + index * slowdown)
+   */
+  bodies: { perPath: number; speed: number; speedStep: number; slowdown: number } | null;
   /** radius of the glowing core (0 = none) */
   core: number;
   /** flat bands under the paths (seen from above) */
@@ -22,50 +26,55 @@ interface OrbitsVariant extends VariantSpec {
   /** nested spinning rings with one body in the middle */
   gyroRings: number;
   bodySize: number;
-  camera: { orbit: { distance: number; height: number } } | { wander: WanderCamera };
+  camera: { orbit: OrbitCamera } | { wander: WanderCamera };
 }
 
+/** Atom: ellipses turned about the view axis, each widened by its band. */
+const atom: Curve = (ctx, index, count, angle, out) => {
+  const tilt = (index / count) * Math.PI;
+  const radius = 3.6 + specAt(ctx.spectrum, index / count, 0.1) * 1.2 * (0.5 + ctx.bass);
+  const x = Math.cos(angle) * radius, y = Math.sin(angle) * radius * 0.32;
+  return out.set(x * Math.cos(tilt) - y * Math.sin(tilt), x * Math.sin(tilt) + y * Math.cos(tilt), Math.sin(angle) * 0.6);
+};
+
+/** Radius of planet `index`'s orbit, which its band lies under. */
+const planetOrbit = (index: number) => 2 + index * 1.1;
+
+/** Planetary: circles in the floor, gently rippled. */
+const planetary: Curve = (_ctx, index, _count, angle, out) =>
+  out.set(Math.cos(angle) * planetOrbit(index), Math.sin(angle * 2 + index) * 0.1, Math.sin(angle) * planetOrbit(index));
+
+/** Harmonograph: damped pendulums, frequencies nudged by the bands. */
+const harmonograph: Curve = (ctx, index, _count, angle, out) => {
+  const damp = Math.exp(-(angle / (Math.PI * 2 * 6)) * 2.5);
+  const f1 = 2 + index * 0.01 + ctx.bass * 0.02, f2 = 3 + ctx.mid * 0.02, phase = ctx.time * 0.2 + index;
+  return out.set(
+    (Math.sin(angle * f1 + phase) + Math.sin(angle * (f2 + 0.01) + 1)) * 2.4 * damp,
+    (Math.sin(angle * f2 + phase * 0.7) + Math.sin(angle * (f1 - 0.01) + 2)) * 2.4 * damp,
+    Math.sin(angle * 1.01 + index) * 1.5 * damp,
+  );
+};
+
 export const ORBITS_VARIANTS: readonly [OrbitsVariant, OrbitsVariant, OrbitsVariant, OrbitsVariant] = [
-  // Atom: ellipses turned about the view axis
+  // Atom
   {
-    paths: 4, samples: 128, turns: 1, fade: false, core: 0.8, bands: false, gyroRings: 0, bodySize: 1, stars: true, feedback: 'spiral',
-    curve: (ctx, i, n, angle, out) => {
-      const tilt = (i / n) * Math.PI;
-      const radius = 3.6 + specAt(ctx.spectrum, i / n, 0.1) * 1.2 * (0.5 + ctx.bass);
-      const x = Math.cos(angle) * radius, y = Math.sin(angle) * radius * 0.32;
-      return out.set(x * Math.cos(tilt) - y * Math.sin(tilt), x * Math.sin(tilt) + y * Math.cos(tilt), Math.sin(angle) * 0.6);
-    },
-    bodies: { perPath: 2, speed: (i) => 1.5 + i * 0.3 },
-    camera: { wander: { sway: 3, lift: 2, distance: 10, depthBase: 0.75, depthSpan: 0.6 } },
+    paths: 4, samples: 128, turns: 1, fade: false, curve: atom, bodies: { perPath: 2, speed: 1.5, speedStep: 0.3, slowdown: 0 },
+    core: 0.8, bands: false, gyroRings: 0, bodySize: 1, camera: { wander: { sway: 3, lift: 2, distance: 10, depthBase: 0.75, depthSpan: 0.6 } }, stars: true, feedback: 'spiral',
   },
   // Planetary: seen from above
   {
-    paths: 6, samples: 128, turns: 1, fade: false, core: 1.4, bands: true, gyroRings: 0, bodySize: 1.4, stars: true, feedback: 'spiral',
-    curve: (_ctx, i, _n, angle, out) => out.set(Math.cos(angle) * (2 + i * 1.1), Math.sin(angle * 2 + i) * 0.1, Math.sin(angle) * (2 + i * 1.1)),
-    bodies: { perPath: 1, speed: (i) => 1.2 / (1 + i * 0.5) },
-    camera: { orbit: { distance: 11, height: 11 } },
+    paths: 6, samples: 128, turns: 1, fade: false, curve: planetary, bodies: { perPath: 1, speed: 1.2, speedStep: 0, slowdown: 0.5 },
+    core: 1.4, bands: true, gyroRings: 0, bodySize: 1.4, camera: { orbit: { distance: 11, height: 11 } }, stars: true, feedback: 'spiral',
   },
   // Gyroscope: nested rings
   {
-    paths: 0, samples: 0, turns: 1, fade: false, core: 0, bands: false, gyroRings: 5, bodySize: 2.5, stars: true, feedback: 'spiral',
-    curve: (_ctx, _i, _n, _angle, out) => out,
-    bodies: null,
-    camera: { orbit: { distance: 10, height: 1 } },
+    paths: 0, samples: 0, turns: 1, fade: false, curve: null, bodies: null,
+    core: 0, bands: false, gyroRings: 5, bodySize: 2.5, camera: { orbit: { distance: 10, height: 1 } }, stars: true, feedback: 'spiral',
   },
-  // Harmonograph: damped pendulums, frequencies nudged by the bands
+  // Harmonograph
   {
-    paths: 3, samples: 900, turns: 6, fade: true, core: 0, bands: false, gyroRings: 0, bodySize: 1, stars: true, feedback: 'spiral',
-    curve: (ctx, i, _n, angle, out) => {
-      const damp = Math.exp(-(angle / (Math.PI * 2 * 6)) * 2.5);
-      const f1 = 2 + i * 0.01 + ctx.bass * 0.02, f2 = 3 + ctx.mid * 0.02, phase = ctx.time * 0.2 + i;
-      return out.set(
-        (Math.sin(angle * f1 + phase) + Math.sin(angle * (f2 + 0.01) + 1)) * 2.4 * damp,
-        (Math.sin(angle * f2 + phase * 0.7) + Math.sin(angle * (f1 - 0.01) + 2)) * 2.4 * damp,
-        Math.sin(angle * 1.01 + i) * 1.5 * damp,
-      );
-    },
-    bodies: null,
-    camera: { orbit: { distance: 10, height: 0.5 } },
+    paths: 3, samples: 900, turns: 6, fade: true, curve: harmonograph, bodies: null,
+    core: 0, bands: false, gyroRings: 0, bodySize: 1, camera: { orbit: { distance: 10, height: 0.5 } }, stars: true, feedback: 'spiral',
   },
 ];
 
@@ -94,7 +103,7 @@ export class OrbitsFamily extends Family<OrbitsVariant> {
     }
     if (variant.bands)
       for (let i = 0; i < variant.paths; i++) {
-        const radius = 2 + i * 1.1;
+        const radius = planetOrbit(i);
         const band = new THREE.Mesh(new THREE.RingGeometry(radius - 0.05, radius + 0.05, 96, 1), new THREE.MeshBasicMaterial({ color: 0xffffff, side: THREE.DoubleSide, transparent: true, opacity: 0.5, blending: THREE.AdditiveBlending, depthWrite: false }));
         band.rotation.x = -Math.PI / 2;
         this.rings.push(band);
@@ -116,27 +125,7 @@ export class OrbitsFamily extends Family<OrbitsVariant> {
     const variant = this.variant;
     const count = variant.paths;
     const speed = 0.4 + ctx.params.energy;
-    let bodies = 0;
-    this.paths.forEach((path, i) => {
-      const pos = path.geometry.attributes.position.array as Float32Array;
-      const col = path.geometry.attributes.color.array as Float32Array;
-      const energy = specAt(ctx.spectrum, i / count, 0.1);
-      ctx.palette.color(i / count, tmpColor).multiplyScalar(0.3 + energy);
-      // closed orbits end where they start; damped curves simply stop
-      const last = variant.fade ? variant.samples : variant.samples - 1;
-      for (let k = 0; k < variant.samples; k++) {
-        variant.curve(ctx, i, count, (k / last) * Math.PI * 2 * variant.turns, at).toArray(pos, k * 3);
-        const fade = variant.fade ? 1 - k / variant.samples : 1;
-        col[k * 3] = tmpColor.r * fade; col[k * 3 + 1] = tmpColor.g * fade; col[k * 3 + 2] = tmpColor.b * fade;
-      }
-      geometryChanged(path.geometry);
-      if (!variant.bodies) return;
-      for (let b = 0; b < variant.bodies.perPath; b++) {
-        variant.curve(ctx, i, count, ctx.time * speed * variant.bodies.speed(i) + b * Math.PI + i, at).toArray(this.bodyPositions, bodies * 3);
-        ctx.palette.color(i / count + 0.3, tmpColor).multiplyScalar(1 + ctx.high).toArray(this.bodyColors, bodies * 3);
-        bodies++;
-      }
-    });
+    let bodies = variant.curve ? this.updatePaths(ctx, variant.curve, speed) : 0;
     if (variant.bands)
       this.rings.forEach((band, i) => {
         const energy = specAt(ctx.spectrum, i / count, 0.1);
@@ -162,6 +151,36 @@ export class OrbitsFamily extends Family<OrbitsVariant> {
     (this.bodies.material as THREE.PointsMaterial).size = variant.bodySize * pointScale(ctx);
     const view = variant.camera;
     if ('wander' in view) this.wanderCamera(ctx, view.wander);
-    else this.orbitCamera(ctx, view.orbit.distance, view.orbit.height);
+    else this.orbitCamera(ctx, view.orbit);
+  }
+
+  /** Draws the paths and places their bodies; returns how many bodies it placed. */
+  private updatePaths(ctx: FrameCtx, curve: Curve, speed: number): number {
+    const variant = this.variant;
+    const count = variant.paths;
+    // closed orbits end where they start; damped curves simply stop
+    const last = variant.fade ? variant.samples : variant.samples - 1;
+    let bodies = 0;
+    this.paths.forEach((path, index) => {
+      const positions = path.geometry.attributes.position.array as Float32Array;
+      const colors = path.geometry.attributes.color.array as Float32Array;
+      const energy = specAt(ctx.spectrum, index / count, 0.1);
+      ctx.palette.color(index / count, tmpColor).multiplyScalar(0.3 + energy);
+      for (let k = 0; k < variant.samples; k++) {
+        curve(ctx, index, count, (k / last) * Math.PI * 2 * variant.turns, at).toArray(positions, k * 3);
+        const fade = variant.fade ? 1 - k / variant.samples : 1;
+        colors[k * 3] = tmpColor.r * fade; colors[k * 3 + 1] = tmpColor.g * fade; colors[k * 3 + 2] = tmpColor.b * fade;
+      }
+      geometryChanged(path.geometry);
+      const riders = variant.bodies;
+      if (!riders) return;
+      const pathSpeed = (riders.speed + index * riders.speedStep) / (1 + index * riders.slowdown);
+      for (let body = 0; body < riders.perPath; body++) {
+        curve(ctx, index, count, ctx.time * speed * pathSpeed + body * Math.PI + index, at).toArray(this.bodyPositions, bodies * 3);
+        ctx.palette.color(index / count + 0.3, tmpColor).multiplyScalar(1 + ctx.high).toArray(this.bodyColors, bodies * 3);
+        bodies++;
+      }
+    });
+    return bodies;
   }
 }

@@ -1,5 +1,5 @@
 import * as THREE from 'three';
-import { Family, dynamicGeometry, pointScale, pointsMaterial, tmpColor, type VariantSpec } from '../family';
+import { Family, dynamicGeometry, pointScale, pointsMaterial, tmpColor, type OrbitCamera, type VariantSpec } from '../family';
 import type { FrameCtx } from '../context';
 import { mulberry32 } from '../../core/rng';
 
@@ -10,19 +10,19 @@ varying float vH;
 varying vec3 vN;
 varying vec3 vView;
 void main() {
-  vec3 n = normalize(position);
-  float lat = acos(clamp(n.y, -1.0, 1.0)) / 3.14159;
-  float s = texture2D(uSpec, vec2(0.02 + abs(lat - 0.5) * 1.2, 0.5)).r;
-  float f = uFreq;
-  float w = sin(n.x * f + uT) * sin(n.y * f * 1.3 - uT * 0.8) * sin(n.z * f * 0.9 + uT * 1.2);
-  float spike = pow(max(0.0, w), 3.0) * uSpike;
-  float h = w * uDisp + s * (0.35 + uBass * 0.5) + spike;
-  vH = h;
-  vec3 p = position * (1.0 + h);
-  vec4 mv = modelViewMatrix * vec4(p, 1.0);
-  vN = normalize(normalMatrix * n);
-  vView = normalize(-mv.xyz);
-  gl_Position = projectionMatrix * mv;
+  vec3 outward = normalize(position);
+  float latitude = acos(clamp(outward.y, -1.0, 1.0)) / 3.14159;
+  float band = texture2D(uSpec, vec2(0.02 + abs(latitude - 0.5) * 1.2, 0.5)).r;
+  float freq = uFreq;
+  float wave = sin(outward.x * freq + uT) * sin(outward.y * freq * 1.3 - uT * 0.8) * sin(outward.z * freq * 0.9 + uT * 1.2);
+  float spike = pow(max(0.0, wave), 3.0) * uSpike;
+  float lift = wave * uDisp + band * (0.35 + uBass * 0.5) + spike;
+  vH = lift;
+  vec3 displaced = position * (1.0 + lift);
+  vec4 viewPosition = modelViewMatrix * vec4(displaced, 1.0);
+  vN = normalize(normalMatrix * outward);
+  vView = normalize(-viewPosition.xyz);
+  gl_Position = projectionMatrix * viewPosition;
 }
 `;
 const FRAG = /* glsl */ `
@@ -32,10 +32,10 @@ varying float vH;
 varying vec3 vN;
 varying vec3 vView;
 void main() {
-  float fr = pow(1.0 - abs(dot(normalize(vN), vView)), 2.0);
-  vec3 c = mix(uA, uB, clamp(vH * 1.5 + 0.3, 0.0, 1.0));
-  vec3 col = c * (0.25 + fr * 1.2) + uB * fr * 0.3;
-  gl_FragColor = vec4(col * (uWire > 0.5 ? 1.6 : 1.0), 1.0);
+  float rim = pow(1.0 - abs(dot(normalize(vN), vView)), 2.0);
+  vec3 base = mix(uA, uB, clamp(vH * 1.5 + 0.3, 0.0, 1.0));
+  vec3 colour = base * (0.25 + rim * 1.2) + uB * rim * 0.3;
+  gl_FragColor = vec4(colour * (uWire > 0.5 ? 1.6 : 1.0), 1.0);
 }
 `;
 
@@ -56,7 +56,7 @@ interface SphereVariant extends VariantSpec {
   pair: boolean;
   /** a flat ring of particles around the body */
   particleRing: boolean;
-  camera: { distance: number; height: number };
+  camera: OrbitCamera;
 }
 
 export const SPHERE_VARIANTS: readonly [SphereVariant, SphereVariant, SphereVariant, SphereVariant] = [
@@ -112,23 +112,23 @@ export class SphereFamily extends Family<SphereVariant> {
   update(ctx: FrameCtx): void {
     const variant = this.variant;
     const noiseTime = ctx.time * (0.3 + ctx.params.dispspeed * 3);
-    this.materials.forEach((material, k) => {
-      const u = material.uniforms;
-      u.uT.value = noiseTime + k * 2;
-      u.uDisp.value = 0.05 + ctx.params.disp * 0.9 + ctx.mid * 0.15;
-      u.uFreq.value = variant.frequency + ctx.params.chaos * 4;
-      u.uBass.value = ctx.bass + ctx.onsetPulse * 0.5;
-      u.uSpike.value = variant.spikes ? 0.5 + ctx.high * 1.2 : 0;
-      ctx.palette.color(k * 0.5, u.uA.value as THREE.Color);
-      ctx.palette.color(0.35 + k * 0.5, u.uB.value as THREE.Color);
+    this.materials.forEach((material, body) => {
+      const uniforms = material.uniforms;
+      uniforms.uT.value = noiseTime + body * 2;
+      uniforms.uDisp.value = 0.05 + ctx.params.disp * 0.9 + ctx.mid * 0.15;
+      uniforms.uFreq.value = variant.frequency + ctx.params.chaos * 4;
+      uniforms.uBass.value = ctx.bass + ctx.onsetPulse * 0.5;
+      uniforms.uSpike.value = variant.spikes ? 0.5 + ctx.high * 1.2 : 0;
+      ctx.palette.color(body * 0.5, uniforms.uA.value as THREE.Color);
+      ctx.palette.color(0.35 + body * 0.5, uniforms.uB.value as THREE.Color);
     });
     const spin = ctx.time * 0.2;
     const size = 1 + ctx.onsetPulse * 0.12 + ctx.bass * 0.08 + ctx.gridPulse * 0.06 * ctx.params.pulse;
-    this.meshes.forEach((mesh, k) => {
-      mesh.rotation.set(spin * 0.3, spin * (k ? -1.5 : 1), 0);
+    this.meshes.forEach((mesh, body) => {
+      mesh.rotation.set(spin * 0.3, spin * (body ? -1.5 : 1), 0);
       mesh.scale.setScalar(size);
       if (variant.pair) {
-        const angle = ctx.time * 0.6 + k * Math.PI;
+        const angle = ctx.time * 0.6 + body * Math.PI;
         mesh.position.set(Math.sin(angle) * 2.8, Math.cos(angle) * 0.8, Math.cos(angle) * 1.4);
       }
     });
@@ -140,6 +140,6 @@ export class SphereFamily extends Family<SphereVariant> {
       for (let i = 0; i < RING_PARTICLES; i++) tmpColor.toArray(colors, i * 3);
       this.ring.geometry.attributes.color.needsUpdate = true;
     }
-    this.orbitCamera(ctx, variant.camera.distance, variant.camera.height);
+    this.orbitCamera(ctx, variant.camera);
   }
 }

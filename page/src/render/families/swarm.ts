@@ -1,9 +1,9 @@
 import * as THREE from 'three';
-import { Family, dynamicGeometry, geometryChanged, lineMaterial, pointScale, pointsMaterial, specAt, tmpColor, type VariantSpec } from '../family';
+import { Family, dynamicGeometry, geometryChanged, lineMaterial, pointScale, pointsMaterial, specAt, tmpColor, type OrbitCamera, type VariantSpec } from '../family';
 import type { FrameCtx } from '../context';
 import { mulberry32 } from '../../core/rng';
 
-/** Start position of particle `index` of `count` from three uniform draws. */
+/** Start position of particle `index` of `count` from three uniform draws: how far out, how far round and how high. */
 type Placement = (draws: readonly [number, number, number], index: number, count: number, out: THREE.Vector3) => THREE.Vector3;
 
 interface SwarmVariant extends VariantSpec {
@@ -11,41 +11,46 @@ interface SwarmVariant extends VariantSpec {
   place: Placement;
   /** spin in radians per second */
   spin: number;
-  /** spin direction per particle: a function of its index */
-  spinOf: (index: number) => number;
+  /** spin direction of each particle, repeating along the particles (-1 turns the other way, 0 stands) */
+  spinPattern: readonly number[];
   /** extra size pulse per particle (0 = none) */
   shellPulse: number;
   /** vertical size follows the band energy too */
   scaleHeight: boolean;
-  camera: { distance: number; height: number; roll: number };
+  /** `roll` tilts the picture about the view axis (radians) */
+  camera: OrbitCamera & { roll: number };
 }
 
 const onSphere = (radius: number, theta: number, phi: number, out: THREE.Vector3) =>
   out.set(radius * Math.sin(phi) * Math.cos(theta), radius * Math.cos(phi), radius * Math.sin(phi) * Math.sin(theta));
 
+/** Neural Web: evenly through a ball. */
+const inBall: Placement = ([spread, turn, lift], _index, _count, out) => onSphere(5 * Math.cbrt(spread), turn * Math.PI * 2, Math.acos(2 * lift - 1), out);
+
+/** Firefly Cloud: a flat wide disc with a hole in the middle. */
+const inDisc: Placement = ([spread, turn, lift], _index, _count, out) => {
+  const radius = 2 + 8 * Math.sqrt(spread), theta = turn * Math.PI * 2;
+  return out.set(radius * Math.cos(theta), (lift - 0.5) * 1.5, radius * Math.sin(theta));
+};
+
+/** Orbital Shells: on three spheres, the particles dealt round them in turn. */
+const onShells: Placement = ([, turn, lift], index, _count, out) => onSphere(2 + (index % 3) * 2, turn * Math.PI * 2, Math.acos(2 * lift - 1), out);
+
+/** Helix Swarm: alternately on the two strands of a double helix. */
+const onHelix: Placement = (_draws, index, count, out) => {
+  const along = index / count, theta = along * Math.PI * 6 + (index % 2) * Math.PI;
+  return out.set(2.2 * Math.cos(theta), (along - 0.5) * 12, 2.2 * Math.sin(theta));
+};
+
 export const SWARM_VARIANTS: readonly [SwarmVariant, SwarmVariant, SwarmVariant, SwarmVariant] = [
   // Neural Web: a ball cloud
-  { count: 170, place: ([u, v, w], _i, _n, out) => onSphere(5 * Math.cbrt(u), v * Math.PI * 2, Math.acos(2 * w - 1), out), spin: 0.12, spinOf: () => 1, shellPulse: 0, scaleHeight: true, camera: { distance: 10, height: 3, roll: 0 }, stars: true, feedback: 'smoke' },
+  { count: 170, place: inBall, spin: 0.12, spinPattern: [1], shellPulse: 0, scaleHeight: true, camera: { distance: 10, height: 3, roll: 0 }, stars: true, feedback: 'smoke' },
   // Firefly Cloud: a flat wide disc
-  {
-    count: 240,
-    place: ([u, v, w], _i, _n, out) => {
-      const radius = 2 + 8 * Math.sqrt(u), theta = v * Math.PI * 2;
-      return out.set(radius * Math.cos(theta), (w - 0.5) * 1.5, radius * Math.sin(theta));
-    },
-    spin: 0.05, spinOf: () => 1, shellPulse: 0, scaleHeight: true, camera: { distance: 12, height: 7, roll: 0 }, stars: true, feedback: 'smoke',
-  },
+  { count: 240, place: inDisc, spin: 0.05, spinPattern: [1], shellPulse: 0, scaleHeight: true, camera: { distance: 12, height: 7, roll: 0 }, stars: true, feedback: 'smoke' },
   // Orbital Shells: three counter-rotating spheres
-  { count: 200, place: ([, v, w], i, _n, out) => onSphere(2 + (i % 3) * 2, v * Math.PI * 2, Math.acos(2 * w - 1), out), spin: 0.2, spinOf: (i) => (i % 3) - 1, shellPulse: 0.15, scaleHeight: true, camera: { distance: 12, height: 2, roll: 0 }, stars: true, feedback: 'spiral' },
+  { count: 200, place: onShells, spin: 0.2, spinPattern: [-1, 0, 1], shellPulse: 0.15, scaleHeight: true, camera: { distance: 12, height: 2, roll: 0 }, stars: true, feedback: 'spiral' },
   // Helix Swarm: a double helix
-  {
-    count: 180,
-    place: (_draws, i, n, out) => {
-      const s = i / n, theta = s * Math.PI * 6 + (i % 2) * Math.PI;
-      return out.set(2.2 * Math.cos(theta), (s - 0.5) * 12, 2.2 * Math.sin(theta));
-    },
-    spin: 0.3, spinOf: () => 1, shellPulse: 0, scaleHeight: false, camera: { distance: 11, height: 1, roll: Math.PI * 0.25 }, stars: true, feedback: 'trails',
-  },
+  { count: 180, place: onHelix, spin: 0.3, spinPattern: [1], shellPulse: 0, scaleHeight: false, camera: { distance: 11, height: 1, roll: Math.PI * 0.25 }, stars: true, feedback: 'trails' },
 ];
 
 const MAX_SEGMENTS = 1400;
@@ -85,7 +90,7 @@ export class SwarmFamily extends Family<SwarmVariant> {
   }
 
   update(ctx: FrameCtx): void {
-    const { base, positions: pos, colors: col, seeds, variant } = this;
+    const { base, positions, colors, seeds, variant } = this;
     const count = variant.count;
     const time = ctx.time;
     for (let i = 0; i < count; i++) {
@@ -96,40 +101,40 @@ export class SwarmFamily extends Family<SwarmVariant> {
       const y = base[i * 3 + 1] + Math.sin(time * 0.9 + seed * 1.3) * wobble;
       const z = base[i * 3 + 2] + Math.cos(time * 0.6 + seed * 0.7) * wobble;
       const grow = (1 + ctx.onsetPulse * 0.25 + band * 0.4 * (0.5 + ctx.bass)) * (1 + variant.shellPulse * Math.sin(time * 2 + (i % 3)));
-      const angle = time * variant.spin * variant.spinOf(i);
+      const angle = time * variant.spin * variant.spinPattern[i % variant.spinPattern.length];
       const cos = Math.cos(angle), sin = Math.sin(angle);
-      pos[i * 3] = (x * cos - z * sin) * grow;
-      pos[i * 3 + 1] = y * (variant.scaleHeight ? grow : 1);
-      pos[i * 3 + 2] = (x * sin + z * cos) * grow;
+      positions[i * 3] = (x * cos - z * sin) * grow;
+      positions[i * 3 + 1] = y * (variant.scaleHeight ? grow : 1);
+      positions[i * 3 + 2] = (x * sin + z * cos) * grow;
       ctx.palette.color(i / count + band * 0.2, tmpColor).multiplyScalar(0.9 + band * 1.4 + ctx.high * 0.4);
-      tmpColor.toArray(col, i * 3);
+      tmpColor.toArray(colors, i * 3);
     }
     geometryChanged(this.points.geometry);
     (this.points.material as THREE.PointsMaterial).size = 0.7 * pointScale(ctx) * (1 + ctx.high * 0.5);
     this.updateWeb(ctx);
-    this.orbitCamera(ctx, variant.camera.distance, variant.camera.height);
+    this.orbitCamera(ctx, variant.camera);
     this.camera.rotation.z += variant.camera.roll;
   }
 
   /** Web lines between neighbours closer than Web Distance. */
   private updateWeb(ctx: FrameCtx): void {
-    const { positions: pos, colors: col, linePositions: lp, lineColors: lc } = this;
+    const { positions, colors, linePositions, lineColors } = this;
     const count = this.variant.count;
     const maxDistance = 0.6 + ctx.params.webdist * 5;
     const maxDistance2 = maxDistance * maxDistance;
     const brightness = ctx.params.webbright * (1.1 + ctx.mid * 0.9);
     let segments = 0;
     outer: for (let i = 0; i < count; i++) {
-      const ax = pos[i * 3], ay = pos[i * 3 + 1], az = pos[i * 3 + 2];
+      const ax = positions[i * 3], ay = positions[i * 3 + 1], az = positions[i * 3 + 2];
       for (let j = i + 1; j < count; j++) {
-        const dx = pos[j * 3] - ax, dy = pos[j * 3 + 1] - ay, dz = pos[j * 3 + 2] - az;
-        const d2 = dx * dx + dy * dy + dz * dz;
-        if (d2 >= maxDistance2) continue;
-        const fade = (1 - Math.sqrt(d2) / maxDistance) * brightness;
-        const o = segments * 6;
-        lp[o] = ax; lp[o + 1] = ay; lp[o + 2] = az;
-        lp[o + 3] = pos[j * 3]; lp[o + 4] = pos[j * 3 + 1]; lp[o + 5] = pos[j * 3 + 2];
-        for (let q = 0; q < 3; q++) { lc[o + q] = col[i * 3 + q] * fade; lc[o + 3 + q] = col[j * 3 + q] * fade; }
+        const dx = positions[j * 3] - ax, dy = positions[j * 3 + 1] - ay, dz = positions[j * 3 + 2] - az;
+        const distance2 = dx * dx + dy * dy + dz * dz;
+        if (distance2 >= maxDistance2) continue;
+        const fade = (1 - Math.sqrt(distance2) / maxDistance) * brightness;
+        const offset = segments * 6;
+        linePositions[offset] = ax; linePositions[offset + 1] = ay; linePositions[offset + 2] = az;
+        linePositions[offset + 3] = positions[j * 3]; linePositions[offset + 4] = positions[j * 3 + 1]; linePositions[offset + 5] = positions[j * 3 + 2];
+        for (let k = 0; k < 3; k++) { lineColors[offset + k] = colors[i * 3 + k] * fade; lineColors[offset + 3 + k] = colors[j * 3 + k] * fade; }
         if (++segments >= MAX_SEGMENTS) break outer;
       }
     }

@@ -15,20 +15,28 @@ interface TunnelVariant extends VariantSpec {
   ripple: number;
   /** lines along the corners between the rings */
   rails: boolean;
-  /** twist of a ring: by its depth z (per unit), its index r and time */
-  twist: (ctx: FrameCtx, z: number, ring: number) => number;
+  /** how far a ring is turned: radians per second, per ring along the tunnel and per unit of depth */
+  twist: Twist;
   roll: number;
 }
 
+interface Twist {
+  perSecond: number;
+  perRing: number;
+  perDepth: number;
+}
+
+const NO_TWIST: Twist = { perSecond: 0, perRing: 0, perDepth: 0 };
+
 export const TUNNEL_VARIANTS: readonly [TunnelVariant, TunnelVariant, TunnelVariant, TunnelVariant] = [
   // Ring Tunnel
-  { sides: 64, points: false, radius: 2.6, speed: 6, corner: 0, ripple: 0.25, rails: false, twist: () => 0, roll: 0.2, stars: false, feedback: 'tunnel' },
+  { sides: 64, points: false, radius: 2.6, speed: 6, corner: 0, ripple: 0.25, rails: false, twist: NO_TWIST, roll: 0.2, stars: false, feedback: 'tunnel' },
   // Hex Tunnel: twisting hexagons
-  { sides: 6, points: false, radius: 2.6, speed: 9, corner: 0, ripple: 0, rails: false, twist: (ctx, _z, r) => ctx.time * 0.3 + r * 0.12, roll: 0.5, stars: false, feedback: 'tunnel' },
+  { sides: 6, points: false, radius: 2.6, speed: 9, corner: 0, ripple: 0, rails: false, twist: { perSecond: 0.3, perRing: 0.12, perDepth: 0 }, roll: 0.5, stars: false, feedback: 'tunnel' },
   // Square Warp: squares with rails, fast
-  { sides: 4, points: false, radius: 3, speed: 16, corner: Math.PI / 4, ripple: 0, rails: true, twist: () => 0, roll: 0.2, stars: false, feedback: 'tunnel' },
+  { sides: 4, points: false, radius: 3, speed: 16, corner: Math.PI / 4, ripple: 0, rails: true, twist: NO_TWIST, roll: 0.2, stars: false, feedback: 'tunnel' },
   // Twist Tunnel: points
-  { sides: 40, points: true, radius: 2.6, speed: 5, corner: 0, ripple: 0.3, rails: false, twist: (ctx, z) => z * 0.25 + ctx.time * 0.5, roll: 0.2, stars: false, feedback: 'tunnel' },
+  { sides: 40, points: true, radius: 2.6, speed: 5, corner: 0, ripple: 0.3, rails: false, twist: { perSecond: 0.5, perRing: 0, perDepth: 0.25 }, roll: 0.2, stars: false, feedback: 'tunnel' },
 ];
 
 const RINGS = 36;
@@ -56,11 +64,11 @@ export class TunnelFamily extends Family<TunnelVariant> {
   }
 
   private put(angle: number, radius: number, bend: number, z: number): void {
-    const o = this.vertex * 3;
-    this.positions[o] = Math.cos(angle) * radius + bend;
-    this.positions[o + 1] = Math.sin(angle) * radius;
-    this.positions[o + 2] = z;
-    tmpColor.toArray(this.colors, o);
+    const offset = this.vertex * 3;
+    this.positions[offset] = Math.cos(angle) * radius + bend;
+    this.positions[offset + 1] = Math.sin(angle) * radius;
+    this.positions[offset + 2] = z;
+    tmpColor.toArray(this.colors, offset);
     this.vertex++;
   }
 
@@ -69,29 +77,30 @@ export class TunnelFamily extends Family<TunnelVariant> {
     const sides = variant.sides;
     this.travel += ctx.dt * variant.speed * (0.4 + ctx.params.energy) * (0.6 + ctx.bass * 0.6);
     const span = RINGS * SPACING;
-    const ripple = (s: number) => 1 + variant.ripple * specAt(ctx.spectrum, s / sides, variant.points ? 0.03 : 0.02);
+    const ripple = (corner: number) => 1 + variant.ripple * specAt(ctx.spectrum, corner / sides, variant.points ? 0.03 : 0.02);
+    const { perSecond, perRing, perDepth } = variant.twist;
     this.vertex = 0;
-    for (let r = 0; r < RINGS; r++) {
-      const z = -(((r * SPACING - this.travel) % span) + span) % span;
+    for (let ring = 0; ring < RINGS; ring++) {
+      const z = -(((ring * SPACING - this.travel) % span) + span) % span;
       const depth = -z / span;
       const energy = specAt(ctx.spectrum, depth * 0.9, 0.04);
       const radius = variant.radius * (1 + energy * 0.5 * (0.5 + ctx.mid) + ctx.onsetPulse * 0.15);
-      const twist = variant.twist(ctx, z, r) + variant.corner;
+      const twist = ctx.time * perSecond + ring * perRing + z * perDepth + variant.corner;
       const fade = Math.min(1, (1 - depth) * 1.5);
       ctx.palette.color(depth + energy * 0.3, tmpColor).multiplyScalar(fade * (0.5 + energy * 1.5));
       const bend = Math.sin(z * 0.08 + ctx.time * 0.4) * ctx.params.chaos * 3;
-      for (let s = 0; s < sides; s++) {
-        const angle = (s / sides) * Math.PI * 2 + twist;
+      for (let corner = 0; corner < sides; corner++) {
+        const angle = (corner / sides) * Math.PI * 2 + twist;
         if (variant.points) {
-          this.put(angle, radius * ripple(s), bend, z);
+          this.put(angle, radius * ripple(corner), bend, z);
           continue;
         }
-        this.put(angle, radius * ripple(s), bend, z);
-        this.put(((s + 1) / sides) * Math.PI * 2 + twist, radius * ripple(s + 1), bend, z);
+        this.put(angle, radius * ripple(corner), bend, z);
+        this.put(((corner + 1) / sides) * Math.PI * 2 + twist, radius * ripple(corner + 1), bend, z);
       }
       if (variant.rails)
-        for (let s = 0; s < sides; s++) {
-          const angle = (s / sides) * Math.PI * 2 + twist;
+        for (let corner = 0; corner < sides; corner++) {
+          const angle = (corner / sides) * Math.PI * 2 + twist;
           this.put(angle, radius, bend, z);
           this.put(angle, radius, bend, z - RAIL_LENGTH);
         }

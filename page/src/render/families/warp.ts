@@ -18,23 +18,33 @@ interface WarpVariant extends VariantSpec {
   /** palette spread by the streak's angle */
   angleColour: number;
   roll: number;
-  streak: (ctx: FrameCtx, seedA: number, seedB: number, seedC: number, travel: number, length: number, energy: number, out: Streak) => void;
+  streak: StreakPath;
 }
+
+/** Ends of a streak from its three seeds, the distance travelled so far, its length and band energy. */
+type StreakPath = (ctx: FrameCtx, seedA: number, seedB: number, seedC: number, travel: number, length: number, energy: number, out: Streak) => void;
 
 const DEPTH = 80;
 
 /** Streaks rushing at the camera from a ring of radii; `spiral` bends them around the axis, `side` blows them sideways. */
-function rush(spiral: boolean, side: boolean): WarpVariant['streak'] {
+function rush(spiral: boolean, side: boolean): StreakPath {
   return (ctx, seedA, seedB, seedC, travel, length, energy, out) => {
     const angle = seedA * Math.PI * 2 + (spiral ? travel * 0.02 * (1 + seedC) : 0);
     const radius = spiral ? 1 + seedB * 10 : 1.2 + seedB * 14;
-    const zz = DEPTH - 1 - ((seedC * DEPTH + travel) % DEPTH);
+    const ahead = DEPTH - 1 - ((seedC * DEPTH + travel) % DEPTH);
     const wind = side ? (0.3 + ctx.params.chaos) * 6 : 0;
-    out.x0 = Math.cos(angle) * radius + wind; out.y0 = Math.sin(angle) * radius; out.z0 = -zz;
+    out.x0 = Math.cos(angle) * radius + wind; out.y0 = Math.sin(angle) * radius; out.z0 = -ahead;
     const tail = spiral ? angle - 0.15 * length : angle;
-    out.x1 = Math.cos(tail) * radius + wind * 0.7; out.y1 = Math.sin(tail) * radius; out.z1 = -zz + length * (1 + energy * 2) * 2;
+    out.x1 = Math.cos(tail) * radius + wind * 0.7; out.y1 = Math.sin(tail) * radius; out.z1 = -ahead + length * (1 + energy * 2) * 2;
   };
 }
+
+/** Comets falling diagonally across the view at seeded depths, tails up and to the right. */
+const cometFall: StreakPath = (_ctx, seedA, seedB, seedC, travel, length, _energy, out) => {
+  const fall = ((seedB * 40 + travel * (0.5 + seedA)) % 40) - 20;
+  out.x0 = (seedA - 0.5) * 40 - fall * 0.35; out.y0 = -fall; out.z0 = -10 - seedC * 30;
+  out.x1 = out.x0 + 0.35 * length * 3; out.y1 = out.y0 + length * 3; out.z1 = out.z0;
+};
 
 export const WARP_VARIANTS: readonly [WarpVariant, WarpVariant, WarpVariant, WarpVariant] = [
   // Hyperdrive
@@ -44,14 +54,7 @@ export const WARP_VARIANTS: readonly [WarpVariant, WarpVariant, WarpVariant, War
   // Vortex Dive: spiral
   { count: 600, speed: 30, length: 1, angleColour: 0, roll: 1, streak: rush(true, false), stars: false, feedback: 'spiral' },
   // Comet Rain: falling diagonally across the view
-  {
-    count: 260, speed: 10, length: 1, angleColour: 0, roll: 0.1, stars: true, feedback: 'smoke',
-    streak: (_ctx, seedA, seedB, seedC, travel, length, _energy, out) => {
-      const fall = ((seedB * 40 + travel * (0.5 + seedA)) % 40) - 20;
-      out.x0 = (seedA - 0.5) * 40 - fall * 0.35; out.y0 = -fall; out.z0 = -10 - seedC * 30;
-      out.x1 = out.x0 + 0.35 * length * 3; out.y1 = out.y0 + length * 3; out.z1 = out.z0;
-    },
-  },
+  { count: 260, speed: 10, length: 1, angleColour: 0, roll: 0.1, streak: cometFall, stars: true, feedback: 'smoke' },
 ];
 
 const streak: Streak = { x0: 0, y0: 0, z0: 0, x1: 0, y1: 0, z1: 0 };
@@ -81,18 +84,18 @@ export class WarpFamily extends Family<WarpVariant> {
     const variant = this.variant;
     this.travel += ctx.dt * variant.speed * (0.3 + ctx.params.energy) * (0.5 + ctx.bass * 0.8 + ctx.onsetPulse * 0.4);
     const length = (0.4 + ctx.bass * 1.5 + ctx.high * 0.5) * variant.length;
-    const { seeds, positions: pos, colors: col } = this;
+    const { seeds, positions, colors } = this;
     for (let i = 0; i < variant.count; i++) {
       const seedA = seeds[i * 4], seedB = seeds[i * 4 + 1], seedC = seeds[i * 4 + 2];
       const energy = specAt(ctx.spectrum, seedC, 0.02);
       variant.streak(ctx, seedA, seedB, seedC, this.travel, length, energy, streak);
       ctx.palette.color(seedC * 0.5 + seedA * variant.angleColour, tmpColor).multiplyScalar(0.4 + energy * 2 + ctx.high * 0.5);
-      const o = i * 6;
-      pos[o] = streak.x0; pos[o + 1] = streak.y0; pos[o + 2] = streak.z0;
-      pos[o + 3] = streak.x1; pos[o + 4] = streak.y1; pos[o + 5] = streak.z1;
+      const offset = i * 6;
+      positions[offset] = streak.x0; positions[offset + 1] = streak.y0; positions[offset + 2] = streak.z0;
+      positions[offset + 3] = streak.x1; positions[offset + 4] = streak.y1; positions[offset + 5] = streak.z1;
       // the tail fades into the dark
-      col[o] = tmpColor.r * 0.2; col[o + 1] = tmpColor.g * 0.2; col[o + 2] = tmpColor.b * 0.2;
-      tmpColor.toArray(col, o + 3);
+      colors[offset] = tmpColor.r * 0.2; colors[offset + 1] = tmpColor.g * 0.2; colors[offset + 2] = tmpColor.b * 0.2;
+      tmpColor.toArray(colors, offset + 3);
     }
     geometryChanged(this.lines.geometry);
     const sway = 0.2 + ctx.params.orbit * 2;

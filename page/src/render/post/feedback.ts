@@ -45,8 +45,8 @@ export class FeedbackPass {
           vUv = uv;
           // where this point of the new frame was in the old one: undo zoom, turn and drift
           vec2 p = (uv - 0.5) * vec2(uAspect, 1.0);
-          float c = cos(uRotation), s = sin(uRotation);
-          p = mat2(c, -s, s, c) * p / uZoom - uShift;
+          float cosTurn = cos(uRotation), sinTurn = sin(uRotation);
+          p = mat2(cosTurn, -sinTurn, sinTurn, cosTurn) * p / uZoom - uShift;
           vec2 field = vec2(sin(p.y * 5.0 + uFieldTime * 1.3) + sin(p.y * 2.3 - uFieldTime * 0.7 + p.x * 1.7),
                             cos(p.x * 4.0 - uFieldTime * 1.1) + sin(p.x * 2.1 + uFieldTime * 0.9 - p.y * 1.3));
           p += field * uDisplace;
@@ -115,15 +115,15 @@ export class FeedbackPass {
     const previous = this.carried ?? this.targets[this.current];
     this.current = 1 - this.current;
     const result = this.targets[this.current];
-    const u = this.uniforms;
-    u.tScene.value = scene;
-    u.tPrevious.value = previous.texture;
-    u.uKeep.value = this.empty ? 0 : frame.keep;
-    u.uZoom.value = frame.zoom;
-    u.uRotation.value = frame.rotation;
-    u.uShift.value.set(frame.shiftX, frame.shiftY);
-    u.uDisplace.value = frame.displace;
-    u.uFieldTime.value = frame.fieldTime;
+    const uniforms = this.uniforms;
+    uniforms.tScene.value = scene;
+    uniforms.tPrevious.value = previous.texture;
+    uniforms.uKeep.value = this.empty ? 0 : frame.keep;
+    uniforms.uZoom.value = frame.zoom;
+    uniforms.uRotation.value = frame.rotation;
+    uniforms.uShift.value.set(frame.shiftX, frame.shiftY);
+    uniforms.uDisplace.value = frame.displace;
+    uniforms.uFieldTime.value = frame.fieldTime;
     renderer.setRenderTarget(result);
     renderer.render(this.scene, this.camera);
     this.empty = false;

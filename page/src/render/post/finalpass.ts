@@ -37,11 +37,11 @@ export class FinalPass extends Pass {
         varying float vShade;
         void main() {
           vec2 st = uv;
-          vec2 d = vec2(sin(st.y * 11.0 + uTime * 1.7) + sin(st.y * 4.0 - uTime),
-                        cos(st.x * 9.0 + uTime * 1.3) + sin(st.x * 3.0 + uTime * 0.7));
-          vUv = st + d * uDisp * 0.012;
-          vec2 v = (st - 0.5) * vec2(uAspect, 1.0);
-          float vig = smoothstep(1.05, 0.15, length(v) * 1.2);
+          vec2 ripple = vec2(sin(st.y * 11.0 + uTime * 1.7) + sin(st.y * 4.0 - uTime),
+                             cos(st.x * 9.0 + uTime * 1.3) + sin(st.x * 3.0 + uTime * 0.7));
+          vUv = st + ripple * uDisp * 0.012;
+          vec2 centred = (st - 0.5) * vec2(uAspect, 1.0);
+          float vig = smoothstep(1.05, 0.15, length(centred) * 1.2);
           vShade = mix(1.0, vig, uVignette);
           gl_Position = vec4(position.xy, 0.0, 1.0);
         }`,
@@ -54,10 +54,10 @@ export class FinalPass extends Pass {
           vec2 uv = vUv;
           #ifdef MIRROR
           // Magic Mode: four-way mirror that slowly turns
-          vec2 q = uv - 0.5;
-          float a = uTime * 0.05;
-          q = mat2(cos(a), -sin(a), sin(a), cos(a)) * q;
-          uv = abs(q) + 0.25;
+          vec2 centred = uv - 0.5;
+          float turn = uTime * 0.05;
+          centred = mat2(cos(turn), -sin(turn), sin(turn), cos(turn)) * centred;
+          uv = abs(centred) + 0.25;
           #endif
           vec3 col = texture2D(tDiffuse, uv).rgb;
           #ifdef BLOOM
@@ -115,10 +115,10 @@ export class FinalPass extends Pass {
   }
 
   private setDefine(name: string, on: boolean): void {
-    const d = this.material.defines as Record<string, unknown>;
-    if (!!d[name] === on) return;
-    if (on) d[name] = '';
-    else delete d[name];
+    const defines = this.material.defines as Record<string, unknown>;
+    if (!!defines[name] === on) return;
+    if (on) defines[name] = '';
+    else delete defines[name];
     this.material.needsUpdate = true;
   }
 

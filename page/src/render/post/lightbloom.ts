@@ -10,8 +10,10 @@ const VERT = /* glsl */ `varying vec2 vUv; void main() { vUv = uv; gl_Position =
  * machine has headroom.
  */
 export class LightBloomPass extends Pass {
-  private readonly a: THREE.WebGLRenderTarget;
-  private readonly b: THREE.WebGLRenderTarget;
+  /** the bright parts, blurred: the pass's result */
+  private readonly glow: THREE.WebGLRenderTarget;
+  /** the glow blurred along x only, on its way back into `glow` */
+  private readonly across: THREE.WebGLRenderTarget;
   private quad = new FullScreenQuad();
   private bright: THREE.ShaderMaterial;
   private blur: THREE.ShaderMaterial;
@@ -22,19 +24,19 @@ export class LightBloomPass extends Pass {
     super();
     this.needsSwap = false;
     const opts = { type: THREE.UnsignedByteType, depthBuffer: false, minFilter: THREE.LinearFilter, magFilter: THREE.LinearFilter };
-    this.a = new THREE.WebGLRenderTarget(2, 2, opts);
-    this.b = new THREE.WebGLRenderTarget(2, 2, opts);
+    this.glow = new THREE.WebGLRenderTarget(2, 2, opts);
+    this.across = new THREE.WebGLRenderTarget(2, 2, opts);
     this.bright = new THREE.ShaderMaterial({
       uniforms: { tDiffuse: { value: null }, uTexel: { value: new THREE.Vector2() }, uThreshold: { value: 0.22 } },
       vertexShader: VERT,
       fragmentShader: /* glsl */ `
         uniform sampler2D tDiffuse; uniform vec2 uTexel; uniform float uThreshold; varying vec2 vUv;
         void main() {
-          vec3 c = texture2D(tDiffuse, vUv + uTexel * vec2(-1.0, -1.0)).rgb + texture2D(tDiffuse, vUv + uTexel * vec2(1.0, -1.0)).rgb
-                 + texture2D(tDiffuse, vUv + uTexel * vec2(-1.0, 1.0)).rgb + texture2D(tDiffuse, vUv + uTexel * vec2(1.0, 1.0)).rgb;
-          c *= 0.25;
-          float l = max(c.r, max(c.g, c.b));
-          gl_FragColor = vec4(c * smoothstep(uThreshold, uThreshold + 0.3, l), 1.0);
+          vec3 colour = texture2D(tDiffuse, vUv + uTexel * vec2(-1.0, -1.0)).rgb + texture2D(tDiffuse, vUv + uTexel * vec2(1.0, -1.0)).rgb
+                      + texture2D(tDiffuse, vUv + uTexel * vec2(-1.0, 1.0)).rgb + texture2D(tDiffuse, vUv + uTexel * vec2(1.0, 1.0)).rgb;
+          colour *= 0.25;
+          float peak = max(colour.r, max(colour.g, colour.b));
+          gl_FragColor = vec4(colour * smoothstep(uThreshold, uThreshold + 0.3, peak), 1.0);
         }`,
       depthTest: false,
       depthWrite: false,
@@ -46,10 +48,10 @@ export class LightBloomPass extends Pass {
         uniform sampler2D tDiffuse; uniform vec2 uDir; varying vec2 vUv;
         void main() {
           // 9-tap gaussian folded into 5 linear fetches
-          vec3 c = texture2D(tDiffuse, vUv).rgb * 0.227;
-          c += (texture2D(tDiffuse, vUv + uDir * 1.385).rgb + texture2D(tDiffuse, vUv - uDir * 1.385).rgb) * 0.316;
-          c += (texture2D(tDiffuse, vUv + uDir * 3.231).rgb + texture2D(tDiffuse, vUv - uDir * 3.231).rgb) * 0.070;
-          gl_FragColor = vec4(c, 1.0);
+          vec3 colour = texture2D(tDiffuse, vUv).rgb * 0.227;
+          colour += (texture2D(tDiffuse, vUv + uDir * 1.385).rgb + texture2D(tDiffuse, vUv - uDir * 1.385).rgb) * 0.316;
+          colour += (texture2D(tDiffuse, vUv + uDir * 3.231).rgb + texture2D(tDiffuse, vUv - uDir * 3.231).rgb) * 0.070;
+          gl_FragColor = vec4(colour, 1.0);
         }`,
       depthTest: false,
       depthWrite: false,
@@ -62,42 +64,42 @@ export class LightBloomPass extends Pass {
   }
 
   get texture(): THREE.Texture {
-    return this.a.texture;
+    return this.glow.texture;
   }
 
   setSize(width: number, height: number): void {
-    const w = Math.max(2, Math.round(width * this.scale));
-    const h = Math.max(2, Math.round(height * this.scale));
-    this.a.setSize(w, h);
-    this.b.setSize(w, h);
+    const glowWidth = Math.max(2, Math.round(width * this.scale));
+    const glowHeight = Math.max(2, Math.round(height * this.scale));
+    this.glow.setSize(glowWidth, glowHeight);
+    this.across.setSize(glowWidth, glowHeight);
     (this.bright.uniforms.uTexel.value as THREE.Vector2).set(1 / width, 1 / height).multiplyScalar(1 / (this.scale * 2));
   }
 
   render(renderer: THREE.WebGLRenderer, _write: THREE.WebGLRenderTarget, read: THREE.WebGLRenderTarget): void {
-    const w = this.a.width, h = this.a.height;
+    const glowWidth = this.glow.width, glowHeight = this.glow.height;
     this.bright.uniforms.tDiffuse.value = read.texture;
     this.bright.uniforms.uThreshold.value = this.threshold;
-    (this.bright.uniforms.uTexel.value as THREE.Vector2).set(1 / read.width, 1 / read.height).multiplyScalar(w > 0 ? read.width / w / 2 : 1);
+    (this.bright.uniforms.uTexel.value as THREE.Vector2).set(1 / read.width, 1 / read.height).multiplyScalar(glowWidth > 0 ? read.width / glowWidth / 2 : 1);
     this.quad.material = this.bright;
-    renderer.setRenderTarget(this.a);
+    renderer.setRenderTarget(this.glow);
     this.quad.render(renderer);
     this.quad.material = this.blur;
-    const dir = this.blur.uniforms.uDir.value as THREE.Vector2;
+    const direction = this.blur.uniforms.uDir.value as THREE.Vector2;
     for (const spread of [1, 2]) {
-      this.blur.uniforms.tDiffuse.value = this.a.texture;
-      dir.set(spread / w, 0);
-      renderer.setRenderTarget(this.b);
+      this.blur.uniforms.tDiffuse.value = this.glow.texture;
+      direction.set(spread / glowWidth, 0);
+      renderer.setRenderTarget(this.across);
       this.quad.render(renderer);
-      this.blur.uniforms.tDiffuse.value = this.b.texture;
-      dir.set(0, spread / h);
-      renderer.setRenderTarget(this.a);
+      this.blur.uniforms.tDiffuse.value = this.across.texture;
+      direction.set(0, spread / glowHeight);
+      renderer.setRenderTarget(this.glow);
       this.quad.render(renderer);
     }
   }
 
   dispose(): void {
-    this.a.dispose();
-    this.b.dispose();
+    this.glow.dispose();
+    this.across.dispose();
     this.bright.dispose();
     this.blur.dispose();
     this.quad.dispose();
