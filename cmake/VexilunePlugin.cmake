@@ -56,14 +56,14 @@ set(vexilune_sources
     src/content/PacksRecord.cpp
     src/util/WellFormedUtf8.cpp
     src/util/BoundedJson.cpp
+    src/util/ModulePin.cpp
+    src/util/WebEnginePin.cpp
     src/content/Download.cpp
-    src/content/ModulePin.cpp
     src/web/ResourceProvider.cpp
     src/web/BridgeScripts.cpp
     src/web/PageCommands.cpp
     src/web/ParameterEcho.cpp
     src/web/VexiluneWebHost.cpp
-    src/web/WebEnginePin.cpp
     src/editor/VexiluneEditor.cpp
     src/editor/FullscreenWindow.cpp
     src/editor/DescriptionEditor.cpp)

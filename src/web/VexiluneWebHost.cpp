@@ -8,7 +8,7 @@
 #include "web/PageCommands.h"
 #include "web/ParameterEcho.h"
 #include "web/ResourceProvider.h"
-#include "web/WebEnginePin.h"
+#include "util/WebEnginePin.h"
 
 namespace
 {
