@@ -114,4 +114,12 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     endif()
 endif()
 
+# Tests, fuzz targets and benchmarks compile against the plug-in's shared code with its include
+# paths, framework settings and warnings; the framework itself is compiled once, inside it.
+function(vexilune_link_shared_code target)
+    target_link_libraries(${target} PRIVATE Vexilune juce::juce_recommended_warning_flags)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Vexilune,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Vexilune,COMPILE_DEFINITIONS>)
+endfunction()
+
 include(cmake/VexilunePage.cmake)
