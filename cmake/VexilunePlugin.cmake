@@ -1,5 +1,7 @@
 # The plug-in target: identity, sources, framework options and the shipped page content.
 
+include(cmake/VexiluneParameters.cmake)
+
 set(VEXILUNE_MANIFEST_URL "https://content.vexilune.app/packs/manifest.json"
     CACHE STRING "Manifest endpoint that the core bundle updater asks (https, ends in /packs/manifest.json)")
 if(NOT VEXILUNE_MANIFEST_URL MATCHES "^https://[^/]+/(.*/)?packs/manifest\\.json$")
@@ -69,7 +71,7 @@ set(vexilune_sources
     src/editor/DescriptionEditor.cpp)
 target_sources(Vexilune PRIVATE ${vexilune_sources})
 
-target_include_directories(Vexilune PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
+target_include_directories(Vexilune PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src" "${VEXILUNE_GENERATED_DIR}")
 
 target_compile_definitions(Vexilune
     PUBLIC

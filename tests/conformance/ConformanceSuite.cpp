@@ -2,6 +2,7 @@
 // does, and checks what a host relies on. Prints a table of every check and exits non-zero
 // when any of them failed. Runs on an X display (scripts/with-display.sh).
 
+#include "ParameterTable.h"
 #include "XDisplayProbe.h"
 #include "support/MessagePump.h"
 
@@ -79,12 +80,9 @@ void printTable()
 }
 
 //==============================================================================
-const char* const parameterNames[] {
-    "Energy", "Chaos", "Depth", "Pulse", "Bloom", "Particle Size", "Vignette", "Stars", "Web Distance",
-    "Web Brightness", "Wave Scale", "Wave Smooth", "Wave Opacity", "Wave Speed", "Displacement", "Noise Speed",
-    "Orbit", "Cam Breathe", "Color Shift", "Bass React", "Mid React", "High React", "Visual Mode", "Palette",
-    "Auto-Pilot", "Magic Mode", "Blitz Mode",
-};
+constexpr auto numOwnParameters = parameterTable.size();
+
+bool isContinuous (size_t index) { return parameterTable[index].kind == ParameterKind::continuous; }
 
 struct Bundle
 {
@@ -130,9 +128,9 @@ std::unique_ptr<juce::AudioPluginInstance> instantiate (Bundle& bundle, double s
 std::vector<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& instance)
 {
     std::vector<juce::AudioProcessorParameter*> found;
-    for (const auto* name : parameterNames)
+    for (const auto& spec : parameterTable)
         for (auto* parameter : instance.getParameters())
-            if (parameter->getName (100) == name)
+            if (parameter->getName (100) == spec.name)
             {
                 found.push_back (parameter);
                 break;
@@ -368,7 +366,7 @@ void checkScan (Bundle& bundle)
         return;
 
     check (area, bundle.name, "no MIDI in or out", ! instance->acceptsMidi() && ! instance->producesMidi());
-    check (area, bundle.name, "27 parameters by name", ownParameters (*instance).size() == 27,
+    check (area, bundle.name, juce::String (numOwnParameters) + " parameters by name", ownParameters (*instance).size() == numOwnParameters,
            juce::String ((int) ownParameters (*instance).size()) + " of " + juce::String (instance->getParameters().size()));
 
     using Set = juce::AudioChannelSet;
@@ -491,7 +489,7 @@ void checkParameters (Bundle& bundle)
         return;
 
     const auto parameters = ownParameters (*instance);
-    if (! check (area, bundle.name, "27 parameters found", parameters.size() == 27))
+    if (! check (area, bundle.name, juce::String (numOwnParameters) + " parameters found", parameters.size() == numOwnParameters))
         return;
 
     instance->prepareToPlay (48000.0, 256);
@@ -503,7 +501,7 @@ void checkParameters (Bundle& bundle)
             juce::Random random (seed);
             for (int i = 0; i < 20000; ++i)
             {
-                auto* parameter = parameters[(size_t) random.nextInt (27)];
+                auto* parameter = parameters[(size_t) random.nextInt ((int) numOwnParameters)];
                 parameter->setValue (random.nextFloat());
                 const auto read = parameter->getValue();
                 if (! (read >= 0.0f && read <= 1.0f))
@@ -516,7 +514,7 @@ void checkParameters (Bundle& bundle)
         pumpMessagesFor (50);
         audio.stop();
 
-        check (area, bundle.name, "two host threads set all 27 at random while audio runs", outOfRange == 0 && audio.blocks > 0,
+        check (area, bundle.name, "two host threads set all " + juce::String (numOwnParameters) + " at random while audio runs", outOfRange == 0 && audio.blocks > 0,
                juce::String (audio.blocks.load()) + " blocks, " + juce::String (outOfRange.load()) + " reads out of range");
         check (area, bundle.name, "audio stays bit-identical during automation", audio.mismatches == 0,
                juce::String (audio.mismatches.load()) + " of " + juce::String (audio.blocks.load()) + " blocks differ");
@@ -534,7 +532,7 @@ void checkParameters (Bundle& bundle)
             badReads << parameter->getName (100) << "=" << read << " ";
         }
     }
-    check (area, bundle.name, "all 27 read back within 0..1", outOfRange == 0, badReads);
+    check (area, bundle.name, "all " + juce::String (numOwnParameters) + " read back within 0..1", outOfRange == 0, badReads);
 
     // Text the parameter produces reads back to a value that produces the same text.
     int textFailures = 0, textCases = 0;
@@ -727,7 +725,7 @@ void checkState (Bundle& bundle)
 
     const auto sourceParameters = ownParameters (*source);
     const auto targetParameters = ownParameters (*target);
-    if (sourceParameters.size() != 27 || targetParameters.size() != 27)
+    if (sourceParameters.size() != numOwnParameters || targetParameters.size() != numOwnParameters)
         return;
 
     juce::Random random (5);
@@ -740,19 +738,19 @@ void checkState (Bundle& bundle)
         instance.releaseResources();
         return ok;
     };
-    // The host keeps what it set; the plug-in snaps the first 22 to a 0.01 grid and the
-    // last five are switches and choices, set here to their ends.
+    // The host keeps what it set; the plug-in snaps the continuous ones to their 0.01 grid, and
+    // switches and choices are set here to their ends.
     const auto randomise = [&random] (const std::vector<juce::AudioProcessorParameter*>& list)
     {
         for (size_t i = 0; i < list.size(); ++i)
-            list[i]->setValueNotifyingHost (i < 22 ? random.nextFloat() : (float) random.nextInt (2));
+            list[i]->setValueNotifyingHost (isContinuous (i) ? random.nextFloat() : (float) random.nextInt (2));
     };
     const auto firstDifferenceBetween = [] (const std::vector<juce::AudioProcessorParameter*>& a,
                                             const std::vector<juce::AudioProcessorParameter*>& b) -> juce::String
     {
         juce::String differences;
-        for (size_t i = 0; i < 27; ++i)
-            if (std::abs (a[i]->getValue() - b[i]->getValue()) > (i < 22 ? 0.0051f : 1.0e-6f))
+        for (size_t i = 0; i < numOwnParameters; ++i)
+            if (std::abs (a[i]->getValue() - b[i]->getValue()) > (isContinuous (i) ? 0.0051f : 1.0e-6f))
                 differences << a[i]->getName (100) << " " << a[i]->getValue() << " vs " << b[i]->getValue() << "; ";
         return differences;
     };
@@ -767,7 +765,7 @@ void checkState (Bundle& bundle)
         if (bundle.name == "VST3")
         {
             const auto list = ownParameters (instance);
-            return list.size() == 27 ? firstDifferenceBetween (sourceParameters, list) : juce::String ("no parameters");
+            return list.size() == numOwnParameters ? firstDifferenceBetween (sourceParameters, list) : juce::String ("no parameters");
         }
         juce::MemoryBlock saved;
         instance.getStateInformation (saved);
@@ -777,7 +775,7 @@ void checkState (Bundle& bundle)
         fresh->setStateInformation (saved.getData(), (int) saved.getSize());
         runOneBlock (*fresh);
         const auto list = ownParameters (*fresh);
-        return list.size() == 27 ? firstDifferenceBetween (sourceParameters, list) : juce::String ("no parameters");
+        return list.size() == numOwnParameters ? firstDifferenceBetween (sourceParameters, list) : juce::String ("no parameters");
     };
 
     int roundTripFailures = 0, staleHostViews = 0;
@@ -797,7 +795,7 @@ void checkState (Bundle& bundle)
         if (! sameValues() && staleHostViews++ == 0)
             staleView = firstDifference();
     }
-    check (area, bundle.name, "state from another instance restores all 27", roundTripFailures == 0,
+    check (area, bundle.name, "state from another instance restores all " + juce::String (numOwnParameters), roundTripFailures == 0,
            "10 random settings, " + juce::String (roundTripFailures) + " differ" + difference);
     if (bundle.name == "LV2" && staleHostViews > 0)
         note (area, bundle.name, "host's view of switches and choices after a restore",
@@ -911,11 +909,17 @@ void checkSwitches (Bundle& bundle)
         return;
 
     const auto parameters = ownParameters (*instance);
-    if (parameters.size() != 27)
+    if (parameters.size() != numOwnParameters)
         return;
 
-    const std::vector<juce::AudioProcessorParameter*> switches (parameters.begin() + 24, parameters.end());
-    const char* const ids[] { "autopilot", "magic", "blitz" };
+    std::vector<juce::AudioProcessorParameter*> switches;
+    std::vector<const char*> ids;
+    for (size_t i = 0; i < numOwnParameters; ++i)
+        if (parameterTable[i].kind == ParameterKind::onOff)
+        {
+            switches.push_back (parameters[i]);
+            ids.push_back (parameterTable[i].id);
+        }
     juce::Random audioRandom (8);
     const auto runOneBlock = [&]
     {
