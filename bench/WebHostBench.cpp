@@ -73,12 +73,12 @@ void tickCost()
 {
     std::printf ("== bridge tick on the message thread\n");
     VexiluneProcessor processor;
-    SentValues lastSent {};
+    ParameterEcho echo (processor.parameters);
     juce::String frameScript;
     for (size_t i = 0; i < processor.spectrumBytes.size(); ++i)
         processor.spectrumBytes[i] = (juce::uint8) (255 - i % 200); // three-digit values: the longest frames
 
-    collectParameterEcho (processor.parameters, lastSent);
+    echo.collect();
     auto* energy = processor.parameters.getParameter ("energy");
 
     constexpr int ticks = 20000;
@@ -87,8 +87,8 @@ void tickCost()
     {
         bridge::writeFrameScript (frameScript, processor.spectrumBytes, 128.0, true);
         energy->setValueNotifyingHost ((float) (tick % 100) / 100.0f); // one parameter moves every tick
-        const auto echo = collectParameterEcho (processor.parameters, lastSent);
-        juce::ignoreUnused (echo);
+        const auto script = echo.collect();
+        juce::ignoreUnused (script);
     }
     const auto perTick = millisecondsSince (start) * 1000.0 / ticks;
     std::printf ("frame build + echo check: %.2f us per tick, %.3f %% of the 33 ms period (goal below 0.5 %%)\n",
