@@ -1,12 +1,10 @@
 #include "audio/VexiluneProcessor.h"
+#include "conformance/ProcessProbes.h"
 #include "support/PageDriver.h"
 #include "web/BridgeScripts.h"
 #include "web/ParameterEcho.h"
 #include "web/ResourceProvider.h"
 #include "web/VexiluneWebHost.h"
-
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -23,19 +21,6 @@ double millisecondsSince (Clock::time_point start)
     return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
 }
 
-// Fires when a file is opened: the resource provider reads every request afresh from disk.
-struct OpenWatch
-{
-    int fd = inotify_init1 (IN_NONBLOCK);
-    explicit OpenWatch (const juce::File& file) { inotify_add_watch (fd, file.getFullPathName().toRawUTF8(), IN_OPEN); }
-    ~OpenWatch() { close (fd); }
-    bool opened() const
-    {
-        char buffer[4096];
-        return read (fd, buffer, sizeof (buffer)) > 0;
-    }
-};
-
 juce::File contentIndex()
 {
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Resources/web/index.html");
@@ -44,13 +29,14 @@ juce::File contentIndex()
 void editorOpening()
 {
     std::printf ("== web host and editor\n");
-    OpenWatch watch (contentIndex());
+    // The resource provider reads every request afresh from disk.
+    conformance::OpenCounter pageOpens (contentIndex());
 
     auto start = Clock::now();
     auto processor = std::make_unique<VexiluneProcessor>();
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
     const auto constructed = millisecondsSince (start);
-    pumpMessagesUntil ([&watch] { return watch.opened(); }, 30000);
+    pumpMessagesUntil ([&pageOpens] { return pageOpens.count() > 0; }, 30000);
     const auto firstRequest = millisecondsSince (start);
     auto* host = processor->getOrCreateWebHost();
     waitForFixturePage (*host->browser);
