@@ -1,12 +1,10 @@
 #include "audio/VexiluneProcessor.h"
+#include "conformance/ProcessProbes.h"
 #include "support/PageDriver.h"
 #include "web/BridgeScripts.h"
 #include "web/ParameterEcho.h"
 #include "web/ResourceProvider.h"
 #include "web/VexiluneWebHost.h"
-
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -23,19 +21,6 @@ double millisecondsSince (Clock::time_point start)
     return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
 }
 
-// Fires when a file is opened: the resource provider reads every request afresh from disk.
-struct OpenWatch
-{
-    int fd = inotify_init1 (IN_NONBLOCK);
-    explicit OpenWatch (const juce::File& file) { inotify_add_watch (fd, file.getFullPathName().toRawUTF8(), IN_OPEN); }
-    ~OpenWatch() { close (fd); }
-    bool opened() const
-    {
-        char buffer[4096];
-        return read (fd, buffer, sizeof (buffer)) > 0;
-    }
-};
-
 juce::File contentIndex()
 {
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Resources/web/index.html");
@@ -44,13 +29,14 @@ juce::File contentIndex()
 void editorOpening()
 {
     std::printf ("== web host and editor\n");
-    OpenWatch watch (contentIndex());
+    // The resource provider reads every request afresh from disk.
+    conformance::OpenCounter pageOpens (contentIndex());
 
     auto start = Clock::now();
     auto processor = std::make_unique<VexiluneProcessor>();
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
     const auto constructed = millisecondsSince (start);
-    pumpMessagesUntil ([&watch] { return watch.opened(); }, 30000);
+    pumpMessagesUntil ([&pageOpens] { return pageOpens.count() > 0; }, 30000);
     const auto firstRequest = millisecondsSince (start);
     auto* host = processor->getOrCreateWebHost();
     waitForFixturePage (*host->browser);
@@ -73,12 +59,12 @@ void tickCost()
 {
     std::printf ("== bridge tick on the message thread\n");
     VexiluneProcessor processor;
-    SentValues lastSent {};
+    ParameterEcho echo (processor.parameters);
     juce::String frameScript;
     for (size_t i = 0; i < processor.spectrumBytes.size(); ++i)
         processor.spectrumBytes[i] = (juce::uint8) (255 - i % 200); // three-digit values: the longest frames
 
-    collectParameterEcho (processor.parameters, lastSent);
+    echo.collect();
     auto* energy = processor.parameters.getParameter ("energy");
 
     constexpr int ticks = 20000;
@@ -87,8 +73,8 @@ void tickCost()
     {
         bridge::writeFrameScript (frameScript, processor.spectrumBytes, 128.0, true);
         energy->setValueNotifyingHost ((float) (tick % 100) / 100.0f); // one parameter moves every tick
-        const auto echo = collectParameterEcho (processor.parameters, lastSent);
-        juce::ignoreUnused (echo);
+        const auto script = echo.collect();
+        juce::ignoreUnused (script);
     }
     const auto perTick = millisecondsSince (start) * 1000.0 / ticks;
     std::printf ("frame build + echo check: %.2f us per tick, %.3f %% of the 33 ms period (goal below 0.5 %%)\n",

@@ -8,7 +8,7 @@ if(VEXILUNE_BUILD_PAGE AND EXISTS "${vexilune_page_dir}/package.json")
         "${vexilune_page_dir}/src/*" "${vexilune_page_dir}/public/*"
         "${vexilune_page_dir}/index.html" "${vexilune_page_dir}/package.json"
         "${vexilune_page_dir}/package-lock.json" "${vexilune_page_dir}/vite.config.*"
-        "${vexilune_page_dir}/tsconfig*.json")
+        "${vexilune_page_dir}/tsconfig*.json" "${vexilune_parameter_file}")
     set(VEXILUNE_CONTENT_DIR "${vexilune_page_dir}/dist")
     set(vexilune_page_stamp "${CMAKE_CURRENT_BINARY_DIR}/page-build.stamp")
     add_custom_command(OUTPUT "${vexilune_page_stamp}"

@@ -1,5 +1,7 @@
 # The plug-in target: identity, sources, framework options and the shipped page content.
 
+include(cmake/VexiluneParameters.cmake)
+
 set(VEXILUNE_MANIFEST_URL "https://content.vexilune.app/packs/manifest.json"
     CACHE STRING "Manifest endpoint that the core bundle updater asks (https, ends in /packs/manifest.json)")
 if(NOT VEXILUNE_MANIFEST_URL MATCHES "^https://[^/]+/(.*/)?packs/manifest\\.json$")
@@ -56,20 +58,20 @@ set(vexilune_sources
     src/content/PacksRecord.cpp
     src/util/WellFormedUtf8.cpp
     src/util/BoundedJson.cpp
+    src/util/ModulePin.cpp
+    src/util/WebEnginePin.cpp
     src/content/Download.cpp
-    src/content/ModulePin.cpp
     src/web/ResourceProvider.cpp
     src/web/BridgeScripts.cpp
     src/web/PageCommands.cpp
     src/web/ParameterEcho.cpp
     src/web/VexiluneWebHost.cpp
-    src/web/WebEnginePin.cpp
     src/editor/VexiluneEditor.cpp
     src/editor/FullscreenWindow.cpp
     src/editor/DescriptionEditor.cpp)
 target_sources(Vexilune PRIVATE ${vexilune_sources})
 
-target_include_directories(Vexilune PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
+target_include_directories(Vexilune PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src" "${VEXILUNE_GENERATED_DIR}")
 
 target_compile_definitions(Vexilune
     PUBLIC
@@ -113,5 +115,13 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         endforeach()
     endif()
 endif()
+
+# Tests, fuzz targets and benchmarks compile against the plug-in's shared code with its include
+# paths, framework settings and warnings; the framework itself is compiled once, inside it.
+function(vexilune_link_shared_code target)
+    target_link_libraries(${target} PRIVATE Vexilune juce::juce_recommended_warning_flags)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Vexilune,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Vexilune,COMPILE_DEFINITIONS>)
+endfunction()
 
 include(cmake/VexilunePage.cmake)

@@ -12,7 +12,7 @@ packages=(
   libglu1-mesa-dev mesa-common-dev libpng-dev libjpeg-dev zlib1g-dev libfftw3-dev
   libbenchmark-dev libsodium-dev python3-nacl clang libclang-rt-14-dev lld
   xvfb xauth x11-utils xserver-xorg-core xserver-xorg-video-dummy chromium python3 nodejs ccache
-  lv2-dev sordi
+  lv2-dev sordi clang-format
 )
 missing=()
 for p in "${packages[@]}"; do

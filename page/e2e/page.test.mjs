@@ -206,9 +206,11 @@ describe('plug-in contract', () => {
     }
     await page.evaluate(() => window.__vexiluneTest.resetFrameTimes());
     await page.waitForFunction(() => window.__vexiluneTest.frameTimes().length >= 3);
-    await page.evaluate(() => { window.__vexiluneVSTData = { fft: { length: 512 }, bpm: 120, playing: true }; });
-    await page.waitForTimeout(200);
-    assert.ok(await page.evaluate(() => window.__vexiluneTest.frameTimes().length) >= 3);
+    await page.evaluate(() => {
+      window.__vexiluneVSTData = { fft: { length: 512 }, bpm: 120, playing: true };
+      window.__vexiluneTest.resetFrameTimes();
+    });
+    await page.waitForFunction(() => window.__vexiluneTest.frameTimes().length >= 3);
     assert.deepEqual(problems, []);
     await context.close();
   });
@@ -294,10 +296,14 @@ describe('performance modes', () => {
     assert.ok([...seen].every((m) => m >= 8 && m < 12), `blitz stays in the family: ${[...seen]}`);
     assert.ok(seen.size >= 2, 'blitz cuts between variants');
     assert.ok(maxFlashes >= 1 && maxFlashes <= 3, `flashes in the last second: ${maxFlashes}`);
-    await page.evaluate(() => { window.__vexiluneVSTParam('blitz', 0); window.__vexiluneVSTParam('magic', 1); });
-    await page.waitForTimeout(600);
-    const frames = await page.evaluate(() => { clearInterval(window.__feed); return window.__vexiluneTest.frameTimes().length; });
-    assert.ok(frames > 0);
+    // Only frames drawn with Magic on count.
+    await page.evaluate(() => {
+      window.__vexiluneVSTParam('blitz', 0);
+      window.__vexiluneVSTParam('magic', 1);
+      window.__vexiluneTest.resetFrameTimes();
+    });
+    await page.waitForFunction(() => window.__vexiluneTest.frameTimes().length >= 3);
+    await page.evaluate(() => clearInterval(window.__feed));
     assert.deepEqual(problems, []);
     await context.close();
   });

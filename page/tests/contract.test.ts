@@ -1,6 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import { Bridge, readFrame, FFT_SIZE } from '../src/core/contract';
-import { PARAMS, ParamStore, sanitizeValue, PARAM_BY_ID } from '../src/core/params';
+import { PARAMS, ParamStore, sanitizeValue, PARAM_BY_ID, choiceNames, quantizeForHost } from '../src/core/params';
+import { MODES } from '../src/core/modes';
+import { PALETTES } from '../src/core/palettes';
 
 const full = Array.from({ length: 512 }, (_, k) => k % 256);
 
@@ -194,5 +196,22 @@ describe('parameter table', () => {
     });
     expect(PARAMS.filter((p) => p.kind === 'float')).toHaveLength(22);
     expect(PARAM_BY_ID.get('mode')!.max).toBe(47);
+  });
+
+  it('names the modes and palettes by the values of the mode and palette choices', () => {
+    expect(MODES.map((m) => m.name)).toEqual(choiceNames('mode'));
+    expect(PALETTES.map((p) => p.name)).toEqual(choiceNames('palette'));
+    expect([MODES[5].name, PALETTES[4].name]).toEqual(['Sunburst', 'Silver']);
+    expect(() => choiceNames('energy')).toThrow(/not a choice/);
+  });
+
+  it.each([
+    ['energy', 0.123, 0.12],
+    ['energy', 0.7, 0.7],
+    ['psize', 0.027, 0.03],
+    ['mode', 3, 3],
+    ['blitz', 1, 1],
+  ])('sends %s %f on the host grid as %f', (id, value, sent) => {
+    expect(quantizeForHost(PARAM_BY_ID.get(id)!, value)).toBe(sent);
   });
 });

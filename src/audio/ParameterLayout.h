@@ -1,13 +1,17 @@
 #pragma once
 
+#include "ParameterTable.h"
+
 #include <array>
+#include <cstddef>
 
-// The 27 parameter identifiers in parameter order; the layout adds them in the same order.
-inline constexpr std::array<const char*, 27> parameterIds {
-    "energy", "chaos", "depth", "pulse", "bloom", "psize", "vignette", "stars",
-    "webdist", "webbright", "wavescale", "wavesmooth", "waveopac", "wavespeed",
-    "disp", "dispspeed", "orbit", "breathe", "colorshift", "bass", "mid", "high",
-    "mode", "palette", "autopilot", "magic", "blitz"
-};
+inline constexpr int numParameters = static_cast<int> (parameterTable.size());
 
-inline constexpr int numParameters = static_cast<int> (parameterIds.size());
+// The parameter identifiers in parameter order, as the layout adds them.
+inline constexpr auto parameterIds = []
+{
+    std::array<const char*, parameterTable.size()> ids {};
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        ids[i] = parameterTable[i].id;
+    return ids;
+}();

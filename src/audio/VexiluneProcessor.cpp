@@ -129,6 +129,9 @@ void VexiluneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 namespace
 {
+// The first four bytes of the framework's length-prefixed XML blob (copyXmlToBinary): "VC2!".
+constexpr juce::uint32 stateBlobMagic = 0x21324356;
+
 // A tag may repeat an attribute. The parameters read the first, but the saved state would keep
 // the last, so a restored session would differ from the one saved; only the first is kept.
 void keepFirstOfRepeatedProperties (juce::ValueTree& tree)
@@ -151,7 +154,7 @@ void VexiluneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // The framework's XML reader steps over the bytes a UTF-8 lead byte announces without
     // looking at them, and so past the end of the text; such a document is refused first.
-    if (sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (data) == 0x21324356)
+    if (sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (data) == stateBlobMagic)
     {
         const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
         const auto textLength = juce::jmin (sizeInBytes - 8, storedLength);

@@ -1,7 +1,7 @@
 #include "content/CoreUpdater.h"
 
 #include "content/ContentStore.h"
-#include "content/ModulePin.h"
+#include "util/ModulePin.h"
 #include "content/PacksLock.h"
 #include "content/PacksRecord.h"
 #include "content/ReleaseSignature.h"

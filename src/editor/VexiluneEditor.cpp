@@ -1,7 +1,6 @@
 #include "editor/VexiluneEditor.h"
 
 #include "audio/VexiluneProcessor.h"
-#include "web/BridgeScripts.h"
 #include "web/VexiluneWebHost.h"
 
 namespace
@@ -9,8 +8,6 @@ namespace
 constexpr int barHeight = 26;
 const juce::Colour backgroundColour { 0xff0a0a12 };
 const juce::Colour quietTextColour { 0xff5a6080 };
-
-void ignoreResult (juce::WebBrowserComponent::EvaluationResult) {}
 }
 
 VexiluneEditor::VexiluneEditor (VexiluneProcessor& processorToEdit)
@@ -115,8 +112,7 @@ void VexiluneEditor::enterFullscreen (int displayIndex)
     fullscreenWindow->grabKeyboardFocus();
     juce::Desktop::getInstance().setKioskModeComponent (fullscreenWindow.get(), false);
 
-    // Every script carries a result callback, as the bridge's polls rely on.
-    browser.evaluateJavascript (bridge::setFullscreenScript (true), ignoreResult);
+    webHost->setPageFullscreen (true);
     webHost->onFsExit = [this] { exitFullscreen(); };
 
     fullscreenButton.setButtonText ("EXIT FULLSCREEN");
@@ -135,7 +131,7 @@ void VexiluneEditor::exitFullscreen()
     auto& browser = *webHost->browser;
     fullscreenWindow->removeChildComponent (&browser);
     addAndMakeVisible (browser);
-    browser.evaluateJavascript (bridge::setFullscreenScript (false), ignoreResult);
+    webHost->setPageFullscreen (false);
 
     fullscreenWindow->setVisible (false);
     fullscreenWindow.reset();

@@ -2,7 +2,21 @@
 
 #include "web/BridgeScripts.h"
 
-juce::String collectParameterEcho (juce::AudioProcessorValueTreeState& parameters, SentValues& lastSentValues)
+#include <algorithm>
+
+namespace
+{
+constexpr float echoThreshold = 1.0e-4f;
+// Below every parameter's range, so the next pass sends every parameter.
+constexpr float noParameterValue = -1.0f;
+}
+
+ParameterEcho::ParameterEcho (juce::AudioProcessorValueTreeState& parametersToWatch)
+    : parameters (parametersToWatch)
+{
+}
+
+juce::String ParameterEcho::collect()
 {
     juce::String echo;
 
@@ -13,12 +27,25 @@ juce::String collectParameterEcho (juce::AudioProcessorValueTreeState& parameter
             continue;
 
         const auto current = value->load();
-        if (std::abs (current - lastSentValues[i]) > 1.0e-4f)
+        if (std::abs (current - lastSent[i]) > echoThreshold)
         {
-            lastSentValues[i] = current;
+            lastSent[i] = current;
             echo << bridge::echoPiece (parameterIds[i], current);
         }
     }
 
     return echo;
+}
+
+void ParameterEcho::recordPageValue (const juce::String& parameterId, float value)
+{
+    const auto found = std::find_if (parameterIds.begin(), parameterIds.end(),
+                                     [&parameterId] (const char* id) { return parameterId == id; });
+    if (found != parameterIds.end())
+        lastSent[(size_t) std::distance (parameterIds.begin(), found)] = value;
+}
+
+void ParameterEcho::resendEverything()
+{
+    lastSent.fill (noParameterValue);
 }

@@ -6,22 +6,23 @@
 #include "content/PacksRecord.h"
 #include "web/BridgeScripts.h"
 #include "web/PageCommands.h"
-#include "web/ParameterEcho.h"
 #include "web/ResourceProvider.h"
-#include "web/WebEnginePin.h"
+#include "util/WebEnginePin.h"
 
 namespace
 {
+// The bridge ticks 30 times a second; each step runs on every tick or every n-th.
+constexpr int ticksPerSecond = 30;
+constexpr int frameEveryTicks = 2;     // 15 spectrum frames a second
+constexpr int queuePollEveryTicks = 3; // 10 command polls a second
+constexpr int gestureEndTicks = 10;    // a page gesture ends a third of a second after its last command
 constexpr juce::uint32 pageSilenceLimitMs = 4000;
-constexpr int gestureEndTicks = 10;
 // The Linux engine writes every script into a pipe to the browser process and blocks once the
 // pipe is full (64 KiB): unanswered scripts stay well below that, so a browser that stops
 // answering never stalls the host's message thread.
 constexpr int maxScriptsInFlight = 16;
-// Below every parameter's range, so the next echo pass sends every parameter.
-constexpr float noParameterValue = -1.0f;
-// A newly installed page has this long on screen (10 s of 30 Hz ticks) to report its first frame.
-constexpr int trialTicks = 300;
+// A newly installed page has this long on screen to report its first frame.
+constexpr int trialTicks = 10 * ticksPerSecond;
 
 // The browser engine reports page loads and asks about navigations through these virtuals only.
 class PageBrowser final : public juce::WebBrowserComponent
@@ -42,14 +43,14 @@ private:
     std::function<bool (const juce::String&)> allowNavigation;
 };
 
-// Every script gets a result callback: the Linux engine hands each result to the oldest
-// waiting callback, so a script sent without one would take a poll's result.
+// For the scripts whose result nobody reads: they still need a callback (see evaluate).
 void ignoreResult (juce::WebBrowserComponent::EvaluationResult) {}
 }
 
 VexiluneWebHost::VexiluneWebHost (VexiluneProcessor& processorToUse)
     : processor (processorToUse),
       contentRoot (resolveContentRoot()),
+      echo (processorToUse.parameters),
       browser ([this]
       {
           auto options = juce::WebBrowserComponent::Options{};
@@ -64,14 +65,14 @@ VexiluneWebHost::VexiluneWebHost (VexiluneProcessor& processorToUse)
                            .withResourceProvider ([host = this] (const juce::String& path) { return host->provideResource (path); },
                                                   std::nullopt);
 
-          return std::make_unique<PageBrowser> (options, [host = this] { host->echoEveryParameterNextTick(); },
+          return std::make_unique<PageBrowser> (options, [host = this] { host->echo.resendEverything(); },
                                                 [host = this] (const juce::String& url) { return host->allowNavigation (url); });
       }())
 {
     versionOnTrial = versionOnProbation (contentRoot, packsFolder());
     pinWebEngineLibraries();
     browser->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
-    startTimerHz (30);
+    startTimerHz (ticksPerSecond);
     startCoreUpdaterOnce();
 }
 
@@ -87,11 +88,6 @@ VexiluneWebHost::~VexiluneWebHost()
 std::optional<juce::WebBrowserComponent::Resource> VexiluneWebHost::provideResource (const juce::String& path)
 {
     return loadResource (contentRoot, path);
-}
-
-void VexiluneWebHost::echoEveryParameterNextTick()
-{
-    lastSentValues.fill (noParameterValue);
 }
 
 bool VexiluneWebHost::allowNavigation (const juce::String& url)
@@ -141,46 +137,75 @@ void VexiluneWebHost::timerCallback()
     ++tickCount;
     watchPageOnTrial();
 
+    if (! watchFullscreenExit())
+        return;
+
+    if (tickCount % frameEveryTicks == 0)
+        sendFrame();
+
+    sendEcho();
+
+    if (tickCount % queuePollEveryTicks == 0)
+        pollCommands();
+
+    ageGestures();
+}
+
+bool VexiluneWebHost::watchFullscreenExit()
+{
     if (! onFsExit)
     {
         fsWatchStart = 0;
+        return true;
     }
-    else
+
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (fsWatchStart == 0)
+        fsWatchStart = fsLastReply = now;
+
+    if (now - fsLastReply > pageSilenceLimitMs)
     {
-        const auto now = juce::Time::getMillisecondCounter();
-
-        if (fsWatchStart == 0)
-            fsWatchStart = fsLastReply = now;
-
-        if (now - fsLastReply > pageSilenceLimitMs)
-        {
-            // The page stopped answering: bring the visuals back and do nothing else this tick.
-            fsWatchStart = 0;
-            const auto exitHook = onFsExit; // the call empties the member
-            exitHook();
-            return;
-        }
-
-        if (bridgeHasRoom())
-            evaluate (bridge::exitPollScript, [host = this] (auto result) { host->onExitPollReply (result); });
+        // The page stopped answering: bring the visuals back and do nothing else this tick.
+        fsWatchStart = 0;
+        const auto exitHook = onFsExit; // the call empties the member
+        exitHook();
+        return false;
     }
 
-    if (tickCount % 2 == 0 && bridgeHasRoom())
-    {
-        bridge::writeFrameScript (frameScript, processor.spectrumBytes,
-                                  processor.bpm.load (std::memory_order_relaxed),
-                                  processor.playing.load (std::memory_order_relaxed));
-        evaluate (frameScript, ignoreResult);
-    }
-
-    // Values are marked as sent when collected, so they are collected only when they can go.
     if (bridgeHasRoom())
-        if (const auto echo = collectParameterEcho (processor.parameters, lastSentValues); echo.isNotEmpty())
-            evaluate (echo, ignoreResult);
+        evaluate (bridge::exitPollScript, [host = this] (auto result) { host->onExitPollReply (result); });
 
-    if (tickCount % 3 == 0 && bridgeHasRoom())
+    return true;
+}
+
+void VexiluneWebHost::sendFrame()
+{
+    if (! bridgeHasRoom())
+        return;
+
+    bridge::writeFrameScript (frameScript, processor.spectrumBytes,
+                              processor.bpm.load (std::memory_order_relaxed),
+                              processor.playing.load (std::memory_order_relaxed));
+    evaluate (frameScript, ignoreResult);
+}
+
+void VexiluneWebHost::sendEcho()
+{
+    // Values count as sent when collected, so they are collected only when they can go.
+    if (bridgeHasRoom())
+        if (const auto script = echo.collect(); script.isNotEmpty())
+            evaluate (script, ignoreResult);
+}
+
+void VexiluneWebHost::pollCommands()
+{
+    if (bridgeHasRoom())
         evaluate (bridge::queuePollScript, [host = this] (auto result) { host->applyPageCommands (result); });
+}
 
+void VexiluneWebHost::ageGestures()
+{
     for (auto it = gestureTicks.begin(); it != gestureTicks.end();)
     {
         if (++it->second >= gestureEndTicks)
@@ -200,6 +225,11 @@ void VexiluneWebHost::timerCallback()
 bool VexiluneWebHost::bridgeHasRoom() const
 {
     return scriptsInFlight < maxScriptsInFlight;
+}
+
+void VexiluneWebHost::setPageFullscreen (bool on)
+{
+    evaluate (bridge::setFullscreenScript (on), ignoreResult);
 }
 
 void VexiluneWebHost::evaluate (const juce::String& script, ResultCallback onResult)
@@ -236,9 +266,7 @@ void VexiluneWebHost::applyPageCommands (const juce::WebBrowserComponent::Evalua
         if (parameter == nullptr)
             continue;
 
-        for (size_t i = 0; i < parameterIds.size(); ++i)
-            if (command.id == parameterIds[i])
-                lastSentValues[i] = command.value;
+        echo.recordPageValue (command.id, command.value);
 
         if (gestureTicks.find (command.id) == gestureTicks.end())
             parameter->beginChangeGesture();

@@ -23,12 +23,16 @@ public:
     // Set exactly while the fullscreen output is active; the bridge calls it to end that output.
     std::function<void()> onFsExit;
 
+    // Tells the page that it is shown in the fullscreen output, or no longer.
+    void setPageFullscreen (bool on);
+
     // Opens a link that leads away from the plug-in's own content; the page never leaves it.
     std::function<void (const juce::URL&)> onExternalLink = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
 
 private:
     VexiluneProcessor& processor;
     juce::File contentRoot;
+    ParameterEcho echo;
     // A newly installed page on trial: it must say that it started within trialTicks.
     juce::String versionOnTrial;
     int trialTicksShown = 0;
@@ -40,20 +44,30 @@ public:
 private:
     using ResultCallback = std::function<void (juce::WebBrowserComponent::EvaluationResult)>;
 
+    // The bridge's tick, in this order: the page on trial, the fullscreen exit watch, the
+    // spectrum frame, the parameter echo, the command poll and the ageing of page gestures.
     void timerCallback() override;
+    // Returns false when the page stopped answering and the fullscreen output was ended: the
+    // rest of the tick is skipped.
+    bool watchFullscreenExit();
+    void sendFrame();
+    void sendEcho();
+    void pollCommands();
+    void ageGestures();
+
     bool bridgeHasRoom() const;
+    // Every script goes through here: it carries a result callback, since the Linux engine hands
+    // each result to the oldest waiting callback, and counts as in flight until it is answered.
     void evaluate (const juce::String& script, ResultCallback onResult);
     std::optional<juce::WebBrowserComponent::Resource> provideResource (const juce::String& path);
     void applyPageCommands (const juce::WebBrowserComponent::EvaluationResult& result);
     void onExitPollReply (const juce::WebBrowserComponent::EvaluationResult& result);
-    void echoEveryParameterNextTick();
     bool allowNavigation (const juce::String& url);
     void watchPageOnTrial();
     void onReadyPollReply (const juce::WebBrowserComponent::EvaluationResult& result);
     void fallBackToShippedPage();
 
     juce::String frameScript;
-    SentValues lastSentValues {};
     std::map<juce::String, int> gestureTicks;
     int tickCount = 0;
     int scriptsInFlight = 0;

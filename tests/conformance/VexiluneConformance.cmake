@@ -1,10 +1,23 @@
 # The host conformance suite: loads the built VST3 and LV2 bundles through the framework's own
 # plug-in hosting, as a DAW does, and prints a table of what it checked.
 vexilune_add_plugin_host(vexilune_conformance "VexiluneConformance")
-target_sources(vexilune_conformance PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/ConformanceSuite.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/XDisplayProbe.cpp)
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ConformanceSuite.cpp ${CMAKE_CURRENT_LIST_DIR}/XDisplayProbe.cpp
+set(vexilune_conformance_sources
+    ConformanceMain.cpp
+    Report.cpp
+    HostHarness.cpp
+    ProcessProbes.cpp
+    StateCodec.cpp
+    StateCorruption.cpp
+    ScanChecks.cpp
+    ProcessingChecks.cpp
+    ParameterChecks.cpp
+    StateChecks.cpp
+    InstanceChecks.cpp
+    EditorChecks.cpp
+    XDisplayProbe.cpp)
+list(TRANSFORM vexilune_conformance_sources PREPEND "${CMAKE_CURRENT_LIST_DIR}/")
+target_sources(vexilune_conformance PRIVATE ${vexilune_conformance_sources})
+set_source_files_properties(${vexilune_conformance_sources}
     TARGET_DIRECTORY vexilune_conformance
     PROPERTIES COMPILE_OPTIONS "-Werror")
 target_link_libraries(vexilune_conformance PRIVATE juce::juce_recommended_warning_flags X11 Xtst)

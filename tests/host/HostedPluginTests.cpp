@@ -1,3 +1,5 @@
+#include "ParameterTable.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -6,19 +8,6 @@
 
 namespace
 {
-struct ExpectedParameter { const char* name; float defaultValue; };
-
-// Names and normalised defaults in parameter order.
-const ExpectedParameter expectedParameters[] {
-    { "Energy", 0.5f }, { "Chaos", 0.3f }, { "Depth", 0.5f }, { "Pulse", 0.4f }, { "Bloom", 0.3f },
-    { "Particle Size", 0.027f }, { "Vignette", 0.65f }, { "Stars", 0.5f }, { "Web Distance", 0.389f },
-    { "Web Brightness", 0.6f }, { "Wave Scale", 0.4f }, { "Wave Smooth", 0.355f }, { "Wave Opacity", 0.5f },
-    { "Wave Speed", 0.333f }, { "Displacement", 0.1f }, { "Noise Speed", 0.25f }, { "Orbit", 0.24f },
-    { "Cam Breathe", 0.267f }, { "Color Shift", 0.15f }, { "Bass React", 0.45f }, { "Mid React", 0.25f },
-    { "High React", 0.2f }, { "Visual Mode", 0.0f }, { "Palette", 0.0f }, { "Auto-Pilot", 0.0f },
-    { "Magic Mode", 0.0f }, { "Blitz Mode", 0.0f },
-};
-
 struct Bundle
 {
     std::unique_ptr<juce::AudioPluginFormat> format;
@@ -106,17 +95,17 @@ TEST (HostedPlugin, ExposesTheParametersInOrderWithTheirDefaults)
 
         // VST3 keeps the parameter order; the LV2 host lists them by symbol, so match by name.
         const auto& parameters = instance->getParameters();
-        ASSERT_GE (parameters.size(), 27);
+        ASSERT_GE (parameters.size(), (int) parameterTable.size());
         const auto isVst3 = bundle.format->getName() == "VST3";
-        for (int i = 0; i < 27; ++i)
+        for (int i = 0; i < (int) parameterTable.size(); ++i)
         {
-            const auto& expected = expectedParameters[i];
-            auto* parameter = isVst3 ? parameters[i] : findByName (*instance, expected.name);
-            ASSERT_NE (parameter, nullptr) << expected.name;
-            EXPECT_EQ (parameter->getName (100), expected.name) << i;
-            // The live value sits on the parameter's 0.01 grid (0.027 reads 0.03).
-            const auto snapped = i < 22 ? std::round (expected.defaultValue * 100.0f) / 100.0f : expected.defaultValue;
-            EXPECT_NEAR (parameter->getValue(), snapped, 1.0e-6f) << expected.name;
+            const auto& spec = parameterTable[(size_t) i];
+            auto* parameter = isVst3 ? parameters[i] : findByName (*instance, spec.name);
+            ASSERT_NE (parameter, nullptr) << spec.name;
+            EXPECT_EQ (parameter->getName (100), spec.name) << i;
+            // The live value sits on the parameter's step grid (0.027 reads 0.03).
+            const auto snapped = std::round ((spec.defaultValue - spec.minimum) / spec.step) * spec.step;
+            EXPECT_NEAR (parameter->getValue(), snapped / (spec.maximum - spec.minimum), 1.0e-6f) << spec.name;
         }
     }
 }
@@ -178,8 +167,8 @@ TEST (HostedPlugin, StateRoundTripsBetweenInstances)
         ASSERT_NE (source, nullptr);
         ASSERT_NE (target, nullptr);
 
-        for (int i = 0; i < 27; ++i)
-            findByName (*source, expectedParameters[i].name)->setValueNotifyingHost (i % 2 == 0 ? 1.0f : 0.0f);
+        for (size_t i = 0; i < parameterTable.size(); ++i)
+            findByName (*source, parameterTable[i].name)->setValueNotifyingHost (i % 2 == 0 ? 1.0f : 0.0f);
         processOneBlock (*source); // LV2 reads its control ports while it runs
 
         juce::MemoryBlock state;
@@ -187,8 +176,39 @@ TEST (HostedPlugin, StateRoundTripsBetweenInstances)
         target->setStateInformation (state.getData(), (int) state.getSize());
         processOneBlock (*target);
 
-        for (const auto& expected : expectedParameters)
-            EXPECT_NEAR (findByName (*target, expected.name)->getValue(), findByName (*source, expected.name)->getValue(), 1.0e-6f)
-                << expected.name;
+        for (const auto& spec : parameterTable)
+            EXPECT_NEAR (findByName (*target, spec.name)->getValue(), findByName (*source, spec.name)->getValue(), 1.0e-6f)
+                << spec.name;
     }
+}
+
+// A host draws a choice's automation as steps with names ("Visual Mode: Sunburst").
+TEST (HostedPlugin, TheVst3ShowsEachChoiceAsNamedSteps)
+{
+    auto bundle = std::move (builtBundles().front());
+    ASSERT_EQ (bundle.format->getName(), "VST3");
+    auto instance = instantiate (bundle);
+    ASSERT_NE (instance, nullptr);
+
+    int choices = 0;
+    for (const auto& spec : parameterTable)
+    {
+        if (spec.kind != ParameterKind::choice)
+            continue;
+
+        ++choices;
+        auto* parameter = findByName (*instance, spec.name);
+        ASSERT_NE (parameter, nullptr) << spec.name;
+        EXPECT_TRUE (parameter->isDiscrete()) << spec.name;
+        ASSERT_EQ (parameter->getNumSteps(), spec.numChoices) << spec.name;
+
+        for (int step = 0; step < spec.numChoices; ++step)
+        {
+            const auto normalised = (float) step / (float) (spec.numChoices - 1);
+            EXPECT_EQ (parameter->getText (normalised, 100), spec.choices[step]) << spec.name << " step " << step;
+            parameter->setValueNotifyingHost (normalised);
+            EXPECT_EQ (parameter->getCurrentValueAsText(), spec.choices[step]) << spec.name << " step " << step;
+        }
+    }
+    EXPECT_EQ (choices, 2);
 }

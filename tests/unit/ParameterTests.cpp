@@ -4,70 +4,56 @@
 
 namespace
 {
-struct Expected
+// Where the framework puts a default: on the step grid of its range (0.027 reads 0.03).
+float defaultOnGrid (const ParameterSpec& spec)
 {
-    const char* id;
-    const char* name;
-    float defaultValue;
-    float maximum;
-};
-
-// The parameter table in layout order: 22 continuous controls, two selectors, three switches.
-const Expected expectedParameters[] {
-    { "energy", "Energy", 0.5f, 1 },           { "chaos", "Chaos", 0.3f, 1 },
-    { "depth", "Depth", 0.5f, 1 },             { "pulse", "Pulse", 0.4f, 1 },
-    { "bloom", "Bloom", 0.3f, 1 },             { "psize", "Particle Size", 0.027f, 1 },
-    { "vignette", "Vignette", 0.65f, 1 },      { "stars", "Stars", 0.5f, 1 },
-    { "webdist", "Web Distance", 0.389f, 1 },  { "webbright", "Web Brightness", 0.6f, 1 },
-    { "wavescale", "Wave Scale", 0.4f, 1 },    { "wavesmooth", "Wave Smooth", 0.355f, 1 },
-    { "waveopac", "Wave Opacity", 0.5f, 1 },   { "wavespeed", "Wave Speed", 0.333f, 1 },
-    { "disp", "Displacement", 0.1f, 1 },       { "dispspeed", "Noise Speed", 0.25f, 1 },
-    { "orbit", "Orbit", 0.24f, 1 },            { "breathe", "Cam Breathe", 0.267f, 1 },
-    { "colorshift", "Color Shift", 0.15f, 1 }, { "bass", "Bass React", 0.45f, 1 },
-    { "mid", "Mid React", 0.25f, 1 },          { "high", "High React", 0.2f, 1 },
-    { "mode", "Visual Mode", 0, 47 },          { "palette", "Palette", 0, 4 },
-    { "autopilot", "Auto-Pilot", 0, 1 },       { "magic", "Magic Mode", 0, 1 },
-    { "blitz", "Blitz Mode", 0, 1 },
-};
+    return spec.minimum + std::round ((spec.defaultValue - spec.minimum) / spec.step) * spec.step;
+}
 }
 
 TEST (Parameters, TheProcessorExposesTheTableInOrderWithExactDefaults)
 {
     VexiluneProcessor processor;
     const auto& list = processor.getParameters();
-    ASSERT_EQ (list.size(), 27);
-    ASSERT_EQ (parameterIds.size(), 27u);
+    ASSERT_EQ (list.size(), numParameters);
 
-    for (int i = 0; i < 27; ++i)
+    for (int i = 0; i < numParameters; ++i)
     {
-        const auto& expected = expectedParameters[i];
+        const auto& spec = parameterTable[(size_t) i];
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (list[i]);
         ASSERT_NE (parameter, nullptr);
+        SCOPED_TRACE (spec.id);
 
-        EXPECT_EQ (parameter->getParameterID(), expected.id);
-        EXPECT_EQ (juce::String (parameterIds[(size_t) i]), expected.id) << "identifier table entry " << i;
-        EXPECT_EQ (parameter->getName (100), expected.name);
-        EXPECT_EQ (parameter->getNormalisableRange().start, 0.0f);
-        EXPECT_EQ (parameter->getNormalisableRange().end, expected.maximum);
-        // The framework puts the defaults on the 0.01 grid of the continuous ranges: 0.027 reads 0.03.
-        const auto onGrid = i < 22 ? std::round (expected.defaultValue * 100.0f) / 100.0f : expected.defaultValue;
-        EXPECT_NEAR (parameter->getDefaultValue(), onGrid / expected.maximum, 1.0e-6f) << expected.id;
-        EXPECT_NEAR (parameter->getValue(), onGrid / expected.maximum, 1.0e-6f) << expected.id;
-        EXPECT_NEAR (processor.parameters.getRawParameterValue (expected.id)->load(), onGrid, 1.0e-6f) << expected.id;
+        EXPECT_EQ (parameter->getParameterID(), spec.id);
+        EXPECT_EQ (juce::String (parameterIds[(size_t) i]), spec.id) << "identifier table entry " << i;
+        EXPECT_EQ (parameter->getName (100), spec.name);
+        EXPECT_EQ (parameter->getNormalisableRange().start, spec.minimum);
+        EXPECT_EQ (parameter->getNormalisableRange().end, spec.maximum);
+        EXPECT_EQ (parameter->getNormalisableRange().interval, spec.step);
+        const auto onGrid = (defaultOnGrid (spec) - spec.minimum) / (spec.maximum - spec.minimum);
+        EXPECT_NEAR (parameter->getDefaultValue(), onGrid, 1.0e-6f);
+        EXPECT_NEAR (parameter->getValue(), onGrid, 1.0e-6f);
+        EXPECT_NEAR (processor.parameters.getRawParameterValue (spec.id)->load(), defaultOnGrid (spec), 1.0e-6f);
         EXPECT_TRUE (parameter->isAutomatable());
         EXPECT_FALSE (parameter->isMetaParameter());
         EXPECT_EQ (parameter->getLabel(), "");
         EXPECT_EQ (parameter->getVersionHint(), 0);
 
-        if (i < 22)
+        switch (spec.kind)
         {
-            EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (parameter), nullptr) << expected.id;
-            EXPECT_EQ (parameter->getNormalisableRange().interval, 0.01f);
+            case ParameterKind::continuous:
+                EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (parameter), nullptr);
+                EXPECT_EQ (spec.step, 0.01f);
+                break;
+            case ParameterKind::choice:
+                EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (parameter), nullptr);
+                EXPECT_EQ (parameter->getNumSteps(), spec.numChoices);
+                EXPECT_EQ (parameter->getAllValueStrings(), juce::StringArray (spec.choices, spec.numChoices));
+                break;
+            case ParameterKind::onOff:
+                EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (parameter), nullptr);
+                break;
         }
-        else if (i < 24)
-            EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (parameter), nullptr) << expected.id;
-        else
-            EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (parameter), nullptr) << expected.id;
     }
 }
 
@@ -86,6 +72,31 @@ TEST (Parameters, SelectorsMapNormalisedValuesOntoTheirSteps)
 
     apvts.getParameter ("magic")->setValueNotifyingHost (1.0f);
     EXPECT_EQ (apvts.getRawParameterValue ("magic")->load(), 1.0f);
+}
+
+TEST (Parameters, SelectorsKeepTheirRawValuesAndNormalisedMapping)
+{
+    VexiluneProcessor processor;
+
+    struct Case { const char* id; float raw; const char* text; };
+    const Case cases[] { { "mode", 0.0f, "Neural Web" }, { "mode", 5.0f, "Sunburst" }, { "mode", 47.0f, "Harmonograph" },
+                         { "palette", 2.0f, "Ocean" }, { "palette", 4.0f, "Silver" } };
+
+    for (const auto& [id, raw, text] : cases)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        const auto maximum = parameter->getNormalisableRange().end;
+        SCOPED_TRACE (juce::String (id) + " " + juce::String (raw));
+
+        EXPECT_EQ (parameter->convertTo0to1 (raw), raw / maximum);
+        parameter->setValueNotifyingHost (raw / maximum);
+        EXPECT_EQ (processor.parameters.getRawParameterValue (id)->load(), raw);
+        EXPECT_EQ (parameter->getCurrentValueAsText(), text);
+        EXPECT_EQ (parameter->getValueForText (text), raw / maximum);
+        // What the page sends between two values, or beyond the last, lands on the nearest.
+        EXPECT_EQ (parameter->convertTo0to1 (raw + 0.4f), raw / maximum);
+        EXPECT_EQ (parameter->convertTo0to1 (maximum + 3.0f), 1.0f);
+    }
 }
 
 TEST (Parameters, IdentifiersAreCaseSensitive)

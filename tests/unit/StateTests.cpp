@@ -123,6 +123,34 @@ TEST (State, PartialStateSetsNamedValuesAndReturnsTheRestToDefaults)
     }
 }
 
+// A session saved before the mode and palette had named values: the same blob, byte for byte.
+TEST (State, ASessionSavedWithNumberedSelectorsRestoresTheSameModeAndPalette)
+{
+    juce::String xml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <params>");
+    for (const auto& spec : parameterTable)
+    {
+        const auto value = juce::String (spec.id) == "mode"    ? 37.0
+                         : juce::String (spec.id) == "palette" ? 3.0
+                         : spec.kind == ParameterKind::continuous ? 0.25 : 1.0;
+        xml << "<PARAM id=\"" << spec.id << "\" value=\"" << juce::var (value).toString() << "\"/>";
+    }
+    xml << "</params>";
+
+    juce::MemoryBlock saved;
+    saved.append ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) xml.getNumBytesAsUTF8());
+    saved.append (&length, 4);
+    saved.append (xml.toRawUTF8(), xml.getNumBytesAsUTF8() + 1);
+
+    VexiluneProcessor processor;
+    restore (processor, saved);
+    EXPECT_EQ (raw (processor, "mode"), 37.0f);
+    EXPECT_EQ (raw (processor, "palette"), 3.0f);
+    EXPECT_EQ (processor.parameters.getParameter ("mode")->getCurrentValueAsText(), "Spike Ball");
+    EXPECT_EQ (processor.parameters.getParameter ("palette")->getCurrentValueAsText(), "Acid");
+    EXPECT_EQ (saveState (processor), saved) << saveState (processor).toString();
+}
+
 TEST (State, AnyRootTagReplacesTheStateAndIsSavedAgain)
 {
     VexiluneProcessor processor;

@@ -13,7 +13,7 @@ LV2 = "http://lv2plug.in/ns/lv2core#"
 
 # The schema gives lv2:portProperty to ports only, but hosts (the framework's own LV2 hosting
 # among them) read lv2:toggled and lv2:enumeration on a parameter to show it as a switch or a
-# choice, so the description keeps them on the switches.
+# choice, so the description keeps them on the switches and the choices.
 def is_known(error):
     message, subject, predicate, obj = error
     return (message == f"Subject not in domain <{LV2}Port>"

@@ -1,27 +1,39 @@
 // 48 visual modes: 12 scene families, each in 4 variants that change geometry and motion.
 
+import { choiceNames } from './params';
+
 export interface FamilyInfo {
   id: string;
   name: string;
   variants: readonly [string, string, string, string];
 }
 
-export const FAMILIES = [
-  { id: 'swarm', name: 'Swarm Web', variants: ['Neural Web', 'Firefly Cloud', 'Orbital Shells', 'Helix Swarm'] },
-  { id: 'rings', name: 'Spectrum Rings', variants: ['Halo Ring', 'Sunburst', 'Spiral Galaxy', 'Concentric Pulse'] },
-  { id: 'bars', name: 'Spectrum Bars', variants: ['Skyline', 'Mirror Bars', 'Bar Grid', 'Arc Bars'] },
-  { id: 'ribbons', name: 'Waveform Ribbons', variants: ['Silk Ribbons', 'Line Stack', 'Lissajous', 'Ribbon Helix'] },
-  { id: 'tunnel', name: 'Tunnels', variants: ['Ring Tunnel', 'Hex Tunnel', 'Square Warp', 'Twist Tunnel'] },
-  { id: 'terrain', name: 'Terrain', variants: ['Wire Valley', 'Point Dunes', 'Canyon Run', 'Ocean Swell'] },
-  { id: 'kaleido', name: 'Kaleidoscopes', variants: ['Six Mirror', 'Eight Petal', 'Crystal Star', 'Prism Bloom'] },
-  { id: 'field', name: 'Shader Fields', variants: ['Plasma', 'Interference', 'Liquid Marble', 'Aurora Bands'] },
-  { id: 'warp', name: 'Star Warps', variants: ['Hyperdrive', 'Streak Storm', 'Vortex Dive', 'Comet Rain'] },
-  { id: 'sphere', name: 'Displaced Spheres', variants: ['Pulse Orb', 'Spike Ball', 'Twin Moons', 'Wire Planet'] },
-  { id: 'lattice', name: 'Lattices', variants: ['Cube Lattice', 'Nested Frames', 'Floating Shards', 'Ring Stack'] },
-  { id: 'orbits', name: 'Orbitals', variants: ['Atom', 'Planetary', 'Gyroscope', 'Harmonograph'] },
-] as const satisfies readonly FamilyInfo[];
+const FAMILY_NAMES = [
+  { id: 'swarm', name: 'Swarm Web' },
+  { id: 'rings', name: 'Spectrum Rings' },
+  { id: 'bars', name: 'Spectrum Bars' },
+  { id: 'ribbons', name: 'Waveform Ribbons' },
+  { id: 'tunnel', name: 'Tunnels' },
+  { id: 'terrain', name: 'Terrain' },
+  { id: 'kaleido', name: 'Kaleidoscopes' },
+  { id: 'field', name: 'Shader Fields' },
+  { id: 'warp', name: 'Star Warps' },
+  { id: 'sphere', name: 'Displaced Spheres' },
+  { id: 'lattice', name: 'Lattices' },
+  { id: 'orbits', name: 'Orbitals' },
+] as const satisfies readonly { id: string; name: string }[];
 
-export type FamilyId = (typeof FAMILIES)[number]['id'];
+export type FamilyId = (typeof FAMILY_NAMES)[number]['id'];
+
+/** The names of the mode parameter's values: each family's four variants in turn. */
+const VARIANT_NAMES = choiceNames('mode');
+if (VARIANT_NAMES.length !== FAMILY_NAMES.length * 4)
+  throw new Error(`the mode parameter names ${VARIANT_NAMES.length} modes, the families hold ${FAMILY_NAMES.length * 4}`);
+
+export const FAMILIES: readonly (FamilyInfo & { id: FamilyId })[] = FAMILY_NAMES.map((fam, fi) => ({
+  ...fam,
+  variants: VARIANT_NAMES.slice(fi * 4, fi * 4 + 4) as unknown as FamilyInfo['variants'],
+}));
 
 export const MODE_COUNT = FAMILIES.length * 4;
 

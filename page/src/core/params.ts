@@ -1,7 +1,10 @@
-// The 27 plug-in parameters, in the plug-in's index order. Values always live in the
-// parameter's own range (0..1 for continuous ones, integers for mode/palette, 0/1 switches).
+// The plug-in parameters, in the plug-in's index order, from the table that the plug-in's build
+// reads as well. Values always live in the parameter's own range (0..1 for continuous ones, the
+// value's index for a choice, 0/1 switches).
 
-export type ParamKind = 'float' | 'int' | 'switch';
+import table from '../../../src/audio/parameters.json';
+
+export type ParamKind = 'float' | 'choice' | 'switch';
 
 export interface ParamDef {
   index: number;
@@ -11,41 +14,42 @@ export interface ParamDef {
   min: number;
   max: number;
   def: number;
+  /** the host's grid: values the page sends are multiples of it */
+  step: number;
   group: string;
+  /** the names of a choice's values, empty for other kinds */
+  choices: readonly string[];
 }
 
-const float = (index: number, id: string, name: string, def: number, group: string): ParamDef =>
-  ({ index, id, name, kind: 'float', min: 0, max: 1, def, group });
+interface TableEntry {
+  id: string;
+  name: string;
+  kind: string;
+  min?: number;
+  max?: number;
+  step?: number;
+  default: number;
+  group: string;
+  choices?: string[];
+}
 
-export const PARAMS: readonly ParamDef[] = [
-  float(0, 'energy', 'Energy', 0.5, 'Scene'),
-  float(1, 'chaos', 'Chaos', 0.3, 'Scene'),
-  float(2, 'depth', 'Depth', 0.5, 'Scene'),
-  float(3, 'pulse', 'Pulse', 0.4, 'Scene'),
-  float(4, 'bloom', 'Bloom', 0.3, 'Look'),
-  float(5, 'psize', 'Particle Size', 0.027, 'Particles'),
-  float(6, 'vignette', 'Vignette', 0.65, 'Look'),
-  float(7, 'stars', 'Stars', 0.5, 'Particles'),
-  float(8, 'webdist', 'Web Distance', 0.389, 'Particles'),
-  float(9, 'webbright', 'Web Brightness', 0.6, 'Particles'),
-  float(10, 'wavescale', 'Wave Scale', 0.4, 'Wave'),
-  float(11, 'wavesmooth', 'Wave Smooth', 0.355, 'Wave'),
-  float(12, 'waveopac', 'Wave Opacity', 0.5, 'Wave'),
-  float(13, 'wavespeed', 'Wave Speed', 0.333, 'Wave'),
-  float(14, 'disp', 'Displacement', 0.1, 'Motion'),
-  float(15, 'dispspeed', 'Noise Speed', 0.25, 'Motion'),
-  float(16, 'orbit', 'Orbit', 0.24, 'Motion'),
-  float(17, 'breathe', 'Cam Breathe', 0.267, 'Motion'),
-  float(18, 'colorshift', 'Color Shift', 0.15, 'Look'),
-  float(19, 'bass', 'Bass React', 0.45, 'Reactivity'),
-  float(20, 'mid', 'Mid React', 0.25, 'Reactivity'),
-  float(21, 'high', 'High React', 0.2, 'Reactivity'),
-  { index: 22, id: 'mode', name: 'Visual Mode', kind: 'int', min: 0, max: 47, def: 0, group: 'Mode' },
-  { index: 23, id: 'palette', name: 'Palette', kind: 'int', min: 0, max: 4, def: 0, group: 'Mode' },
-  { index: 24, id: 'autopilot', name: 'Auto-Pilot', kind: 'switch', min: 0, max: 1, def: 0, group: 'Performance' },
-  { index: 25, id: 'magic', name: 'Magic Mode', kind: 'switch', min: 0, max: 1, def: 0, group: 'Performance' },
-  { index: 26, id: 'blitz', name: 'Blitz Mode', kind: 'switch', min: 0, max: 1, def: 0, group: 'Performance' },
-];
+function paramDef(e: TableEntry, index: number): ParamDef {
+  const common = { index, id: e.id, name: e.name, def: e.default, group: e.group };
+  switch (e.kind) {
+    case 'float':
+      return { ...common, kind: 'float', min: e.min ?? 0, max: e.max ?? 1, step: e.step ?? 0.01, choices: [] };
+    case 'choice': {
+      const choices = e.choices ?? [];
+      return { ...common, kind: 'choice', min: 0, max: choices.length - 1, step: 1, choices };
+    }
+    case 'switch':
+      return { ...common, kind: 'switch', min: 0, max: 1, step: 1, choices: [] };
+    default:
+      throw new Error(`parameter ${e.id}: unknown kind ${e.kind}`);
+  }
+}
+
+export const PARAMS: readonly ParamDef[] = (table.parameters as TableEntry[]).map(paramDef);
 
 export const PARAM_BY_ID: ReadonlyMap<string, ParamDef> = new Map(PARAMS.map((p) => [p.id, p]));
 
@@ -71,19 +75,27 @@ export function sanitizeValue(def: ParamDef, raw: unknown): number | null {
   if (value === Infinity) value = def.max;
   if (value === -Infinity) value = def.min;
   value = Math.min(def.max, Math.max(def.min, value));
-  if (def.kind === 'int') value = Math.round(value);
+  if (def.kind === 'choice') value = Math.round(value);
   else if (def.kind === 'switch') value = value >= 0.5 ? 1 : 0;
   return value;
 }
 
 /** Values the page sends are already on the plug-in's grid, so the plug-in has no reason to echo. */
 export function quantizeForHost(def: ParamDef, value: number): number {
-  if (def.kind === 'float') return Math.round(value * 100) / 100;
-  return value;
+  if (def.kind !== 'float') return value;
+  const stepsPerUnit = Math.round(1 / def.step);
+  return Math.round(value * stepsPerUnit) / stepsPerUnit;
 }
 
 export type ParamSource = 'host' | 'user' | 'auto';
 export type ParamListener = (id: string, value: number, source: ParamSource) => void;
+
+/** The names of the values of a choice parameter, in value order. */
+export function choiceNames(id: string): readonly string[] {
+  const def = PARAM_BY_ID.get(id);
+  if (!def || def.kind !== 'choice') throw new Error(`${id} is not a choice parameter`);
+  return def.choices;
+}
 
 /** The page's own copy of the parameter values. */
 export class ParamStore {

@@ -1,4 +1,4 @@
-#include "web/WebEnginePin.h"
+#include "util/WebEnginePin.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "content/ModulePin.h"
+#include "util/ModulePin.h"
 
 #include <juce_core/juce_core.h>
 
