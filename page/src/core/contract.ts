@@ -1,7 +1,11 @@
 // The only channel between the plug-in and the page: globals on window that either side reads
 // or calls. Everything here is defensive because the other side is a different program.
 
+import G from './globals.json';
 import { PARAM_BY_ID, ParamStore, quantizeForHost, sanitizeValue } from './params';
+
+/** The names on window through which the plug-in and the page talk. */
+export const GLOBALS = G;
 
 export const FFT_SIZE = 512;
 
@@ -66,20 +70,20 @@ export class Bridge {
   ) {}
 
   get inPlugin(): boolean {
-    return typeof this.g.__VEXILUNE_PLATFORM === 'string' && this.g.__VEXILUNE_PLATFORM !== '';
+    return typeof this.g[G.platform] === 'string' && this.g[G.platform] !== '';
   }
 
   get standaloneApp(): boolean {
-    return !!this.g.__VEXILUNE_STANDALONE;
+    return !!this.g[G.standalone];
   }
 
   get fullscreen(): boolean {
-    return !!this.g.__vexiluneVSTFsOn;
+    return !!this.g[G.fullscreenShown];
   }
 
   install(): void {
     const g = this.g;
-    g.__vexiluneVSTParam = (id: unknown, value: unknown) => {
+    g[G.echo] = (id: unknown, value: unknown) => {
       try {
         if (typeof id !== 'string') return;
         this.params.set(id, value, 'host');
@@ -87,17 +91,17 @@ export class Bridge {
         console.warn('[vexilune] bad parameter echo', e);
       }
     };
-    g.__vexiluneSetFs = (on: unknown) => {
+    g[G.setFullscreen] = (on: unknown) => {
       const v = !!on;
-      g.__vexiluneVSTFsOn = v;
-      if (v) g.__vexiluneFsExit = false;
+      g[G.fullscreenShown] = v;
+      if (v) g[G.fullscreenExit] = false;
       try {
         this.events.onFullscreen?.(v);
       } catch (e) {
         console.warn('[vexilune] fullscreen handler failed', e);
       }
     };
-    if (g.__vexiluneVSTFsOn === undefined) g.__vexiluneVSTFsOn = false;
+    if (g[G.fullscreenShown] === undefined) g[G.fullscreenShown] = false;
   }
 
   /** A user change: store it and queue it for the plug-in. Returns the value sent, or null. */
@@ -108,10 +112,10 @@ export class Bridge {
     if (s === null) return null;
     const v = quantizeForHost(def, s);
     this.params.set(id, v, 'user');
-    let q = this.g.__vexiluneVSTQ;
+    let q = this.g[G.queue];
     if (!Array.isArray(q)) {
       q = [];
-      this.g.__vexiluneVSTQ = q;
+      this.g[G.queue] = q;
     }
     q.push({ i: id, v } satisfies Command);
     return v;
@@ -122,19 +126,19 @@ export class Bridge {
    * so within seconds of being shown is replaced by the copy shipped with the plug-in.
    */
   markReady(): void {
-    this.g.__vexiluneReady = true;
+    this.g[G.ready] = true;
   }
 
   /** Ask the plug-in to leave its fullscreen output. */
   requestFullscreenExit(): void {
-    if (this.fullscreen) this.g.__vexiluneFsExit = true;
+    if (this.fullscreen) this.g[G.fullscreenExit] = true;
   }
 
   /** New frame since the last call, or null. Never throws. */
   pollFrame(): Frame | null {
     let raw: unknown;
     try {
-      raw = this.g.__vexiluneVSTData;
+      raw = this.g[G.frame];
     } catch {
       return null;
     }
