@@ -9,7 +9,7 @@
 //                                     holding its dist/) in the same browser, for the ratio
 import { readFileSync, readdirSync, mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import path from 'node:path';
-import { startServer, launch, pageDir } from '../e2e/harness.mjs';
+import { startServer, launch, pageDir, nameContractGlobals } from '../e2e/harness.mjs';
 
 const SECONDS = Number(process.env.BENCH_SECONDS || 2);
 const SECONDS_1080 = Number(process.env.BENCH_SECONDS_1080 || 1);
@@ -67,8 +67,9 @@ async function window_(browser, pid, page, getTimes, reset, seconds) {
 /** The built page in a new tab, fed like the plug-in feeds it, controls hidden. */
 async function openVexilune(browser, url, size) {
   const page = await browser.newPage({ viewport: size });
+  await nameContractGlobals(page);
   await page.addInitScript(() => {
-    window.__VEXILUNE_PLATFORM = 'vst';
+    window[__contract.platform] = 'vst';
     // the plug-in's data feed: 15 frames a second, a kick twice a second
     let n = 0;
     setInterval(() => {
@@ -78,7 +79,7 @@ async function openVexilune(browser, url, size) {
         const v = 220 * kick * Math.exp(-((k - 2) ** 2) / 6) + 140 * Math.exp(-((k - 30 - 10 * Math.sin(n * 0.1)) ** 2) / 200) + 90 * Math.exp(-((k - 200) ** 2) / 1600) * (n % 2 ? 1 : 0.6) + Math.max(0, 80 - k * 0.15);
         fft[k] = Math.max(0, Math.min(255, Math.round(v)));
       }
-      window.__vexiluneVSTData = { fft, bpm: 120, playing: true };
+      window[__contract.frame] = { fft, bpm: 120, playing: true };
       n++;
     }, 1000 / 15);
   });
@@ -93,7 +94,7 @@ async function openVexilune(browser, url, size) {
 }
 
 async function measureMode(browser, pid, page, m, seconds) {
-  await page.evaluate((m) => window.__vexiluneVSTParam('mode', m), m);
+  await page.evaluate((m) => window[__contract.echo]('mode', m), m);
   await page.waitForTimeout(WARMUP_MS);
   const r = await window_(browser, pid, page,
     () => page.evaluate(() => window.__vexiluneTest.frameTimes()),
@@ -111,7 +112,7 @@ async function measureMode(browser, pid, page, m, seconds) {
  */
 async function measureTransitions(browser, pid, page, modes, seconds) {
   const pair = [modes[0], modes[Math.floor(modes.length / 2)]];
-  await page.evaluate((pair) => { let k = 0; window.__changes = setInterval(() => window.__vexiluneVSTParam('mode', pair[k++ % 2]), 500); }, pair);
+  await page.evaluate((pair) => { let k = 0; window.__changes = setInterval(() => window[__contract.echo]('mode', pair[k++ % 2]), 500); }, pair);
   await page.waitForTimeout(1200);
   const r = await window_(browser, pid, page,
     () => page.evaluate(() => { clearInterval(window.__changes); return window.__vexiluneTest.frameTimes(); }),

@@ -2,11 +2,22 @@
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { chromium } from 'playwright-core';
 
 export const pageDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 export const distDir = path.join(pageDir, 'dist');
+
+/** The names on window through which the plug-in and the page talk, as the page defines them. */
+export const GLOBALS = JSON.parse(readFileSync(path.join(pageDir, 'src/core/globals.json'), 'utf8'));
+
+/**
+ * Gives the page's scripts, and the tests' own scripts in it, `window.__contract`: the contract's
+ * names by role (`window[__contract.queue]`). Call before any other init script.
+ */
+export async function nameContractGlobals(page) {
+  await page.addInitScript((names) => { window.__contract = names; }, GLOBALS);
+}
 
 export function findChromium() {
   for (const p of [process.env.CHROMIUM_PATH, '/usr/bin/chromium', '/usr/bin/chromium-browser'])

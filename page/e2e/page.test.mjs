@@ -4,7 +4,7 @@ import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { startServer, launch, syntheticSpectrum, pageDir } from './harness.mjs';
+import { startServer, launch, syntheticSpectrum, pageDir, nameContractGlobals } from './harness.mjs';
 
 const VIEW = { width: 480, height: 270 };
 let server, browser;
@@ -24,6 +24,7 @@ after(async () => {
 async function open({ plugin = true, standaloneApp = false, init, viewport = VIEW } = {}) {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
+  await nameContractGlobals(page);
   const problems = [];
   const requests = [];
   page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
@@ -33,10 +34,10 @@ async function open({ plugin = true, standaloneApp = false, init, viewport = VIE
   page.on('request', (r) => requests.push(r.url()));
   if (plugin) {
     await page.addInitScript((sa) => {
-      window.__VEXILUNE_PLATFORM = 'vst';
-      if (sa) window.__VEXILUNE_STANDALONE = 1;
+      window[__contract.platform] = 'vst';
+      if (sa) window[__contract.standalone] = 1;
       window.addEventListener('keydown', (e) => {
-        if (window.__vexiluneVSTFsOn && (e.key === 'Escape' || e.key === 'x' || e.key === 'X')) window.__vexiluneFsExit = true;
+        if (window[__contract.fullscreenShown] && (e.key === 'Escape' || e.key === 'x' || e.key === 'X')) window[__contract.fullscreenExit] = true;
       });
     }, standaloneApp);
   }
@@ -82,7 +83,7 @@ describe('loading', () => {
       await page.waitForTimeout(800);
       const info = await page.evaluate(() => window.__vexiluneTest.info());
       assert.equal(info.webgl, true);
-      assert.equal(await page.evaluate(() => window.__vexiluneReady), true, 'reports its first frame to the plug-in');
+      assert.equal(await page.evaluate(() => window[__contract.ready]), true, 'reports its first frame to the plug-in');
       assert.ok(requests.length >= 2);
       for (const u of requests) assert.ok(u.startsWith(server.url) || u.startsWith('data:'), u);
       const audioButtons = await page.locator('.audio-row').count();
@@ -108,12 +109,12 @@ describe('plug-in contract', () => {
   test('parameter echo updates the controls and never enqueues a command', async () => {
     const { page, context, problems } = await open();
     const r = await page.evaluate(() => {
-      window.__vexiluneVSTQ = null;
+      window[__contract.queue] = null;
       const calls = [['energy', 0.8], ['chaos', 0.1], ['mode', 7], ['palette', 3], ['magic', 1], ['webdist', 2], ['depth', NaN], ['bloom', 'x'], ['nope', 1]];
-      for (const [id, v] of calls) window.__vexiluneVSTParam && window.__vexiluneVSTParam(id, v);
+      for (const [id, v] of calls) window[__contract.echo] && window[__contract.echo](id, v);
       const slider = (id) => document.querySelector(`input[data-param="${id}"]`).value;
       return {
-        q: window.__vexiluneVSTQ,
+        q: window[__contract.queue],
         energy: slider('energy'), chaos: slider('chaos'), webdist: slider('webdist'), depth: slider('depth'),
         mode: document.querySelector('.chip.active')?.dataset.mode,
         palette: document.querySelector('.swatch.active')?.dataset.palette,
@@ -128,32 +129,32 @@ describe('plug-in contract', () => {
 
   test('user controls append commands to __vexiluneVSTQ (created when null) in the parameter range', async () => {
     const { page, context, problems } = await open();
-    await page.evaluate(() => { window.__vexiluneVSTQ = null; });
+    await page.evaluate(() => { window[__contract.queue] = null; });
     await page.mouse.move(100, 100);
     // slider: click near the right end of the Energy slider
     const energy = page.locator('input[data-param="energy"]');
     await energy.scrollIntoViewIfNeeded();
     const box = await energy.boundingBox();
     await page.mouse.click(box.x + box.width * 0.9, box.y + box.height / 2);
-    let q = await page.evaluate(() => window.__vexiluneVSTQ);
+    let q = await page.evaluate(() => window[__contract.queue]);
     assert.ok(Array.isArray(q) && q.length >= 1, 'queue created');
     const last = q[q.length - 1];
     assert.equal(last.i, 'energy');
     assert.ok(last.v > 0.75 && last.v <= 1, `energy ${last.v}`);
     assert.equal(Math.round(last.v * 100) / 100, last.v, 'on the 0.01 grid');
     // the plug-in polls: the queue is swapped for null, and the next change creates it again
-    const polled = await page.evaluate(() => { const q = window.__vexiluneVSTQ; window.__vexiluneVSTQ = null; return q ? JSON.stringify(q) : ''; });
+    const polled = await page.evaluate(() => { const q = window[__contract.queue]; window[__contract.queue] = null; return q ? JSON.stringify(q) : ''; });
     assert.ok(JSON.parse(polled).length >= 1);
     await page.locator('.chip[data-mode="13"]').click();
     await page.locator('.swatch[data-palette="2"]').click();
     await page.locator('.switch[data-param="blitz"]').click();
     await page.keyboard.press('ArrowRight');
-    q = await page.evaluate(() => window.__vexiluneVSTQ);
+    q = await page.evaluate(() => window[__contract.queue]);
     assert.deepEqual(q, [{ i: 'mode', v: 13 }, { i: 'palette', v: 2 }, { i: 'blitz', v: 1 }, { i: 'mode', v: 14 }]);
-    await page.evaluate(() => { window.__vexiluneVSTQ = null; });
+    await page.evaluate(() => { window[__contract.queue] = null; });
     await page.keyboard.press('[');
     await page.keyboard.press('[');
-    assert.deepEqual(await page.evaluate(() => window.__vexiluneVSTQ), [{ i: 'mode', v: 13 }, { i: 'mode', v: 12 }]);
+    assert.deepEqual(await page.evaluate(() => window[__contract.queue]), [{ i: 'mode', v: 13 }, { i: 'mode', v: 12 }]);
     assert.deepEqual(problems, []);
     await context.close();
   });
@@ -162,17 +163,17 @@ describe('plug-in contract', () => {
     const { page, context, problems } = await open();
     await page.mouse.move(50, 50);
     assert.equal(await page.locator('#controls').isVisible(), true);
-    await page.evaluate(() => window.__vexiluneSetFs && window.__vexiluneSetFs(true));
-    assert.equal(await page.evaluate(() => window.__vexiluneVSTFsOn), true);
+    await page.evaluate(() => window[__contract.setFullscreen] && window[__contract.setFullscreen](true));
+    assert.equal(await page.evaluate(() => window[__contract.fullscreenShown]), true);
     await page.mouse.move(200, 120);
     assert.equal(await page.locator('#controls').isVisible(), false, 'overlay hidden while fullscreen');
     await page.mouse.dblclick(200, 120);
-    assert.equal(await page.evaluate(() => window.__vexiluneFsExit), true, 'double click asks to leave');
-    await page.evaluate(() => { window.__vexiluneFsExit = false; });
+    assert.equal(await page.evaluate(() => window[__contract.fullscreenExit]), true, 'double click asks to leave');
+    await page.evaluate(() => { window[__contract.fullscreenExit] = false; });
     await page.keyboard.press('x');
-    assert.equal(await page.evaluate(() => window.__vexiluneFsExit), true);
-    await page.evaluate(() => window.__vexiluneSetFs(false));
-    assert.equal(await page.evaluate(() => window.__vexiluneVSTFsOn), false);
+    assert.equal(await page.evaluate(() => window[__contract.fullscreenExit]), true);
+    await page.evaluate(() => window[__contract.setFullscreen](false));
+    assert.equal(await page.evaluate(() => window[__contract.fullscreenShown]), false);
     await page.mouse.move(60, 60);
     assert.equal(await page.locator('#controls').isVisible(), true);
     assert.deepEqual(problems, []);
@@ -197,17 +198,17 @@ describe('plug-in contract', () => {
       { fft: new Array(512).fill(NaN), bpm: -1 }, { fft: { length: 1e9 } }, { fft: [{}, [], 'x'], bpm: Infinity, playing: true }];
     for (const d of junk) {
       await page.evaluate((d) => {
-        window.__vexiluneVSTData = d;
-        window.__vexiluneVSTParam('energy', d);
-        window.__vexiluneVSTParam('mode', d);
-        window.__vexiluneVSTParam(d, 1);
+        window[__contract.frame] = d;
+        window[__contract.echo]('energy', d);
+        window[__contract.echo]('mode', d);
+        window[__contract.echo](d, 1);
       }, d);
       await page.waitForTimeout(60);
     }
     await page.evaluate(() => window.__vexiluneTest.resetFrameTimes());
     await page.waitForFunction(() => window.__vexiluneTest.frameTimes().length >= 3);
     await page.evaluate(() => {
-      window.__vexiluneVSTData = { fft: { length: 512 }, bpm: 120, playing: true };
+      window[__contract.frame] = { fft: { length: 512 }, bpm: 120, playing: true };
       window.__vexiluneTest.resetFrameTimes();
     });
     await page.waitForFunction(() => window.__vexiluneTest.frameTimes().length >= 3);
@@ -225,7 +226,7 @@ describe('audio input', () => {
       window.__feed = setInterval(() => {
         const kick = n % 8 === 0; // a kick every 8 frames (~112 bpm)
         const fft = Array.from({ length: 512 }, (_, k) => Math.round((kick ? 230 : 40) * Math.exp(-((k - 2) ** 2) / 8) + 60 * Math.exp(-((k - 40) ** 2) / 300)));
-        window.__vexiluneVSTData = { fft, bpm: 128, playing: true };
+        window[__contract.frame] = { fft, bpm: 128, playing: true };
         n++;
       }, 1000 / 15);
     });
@@ -276,15 +277,15 @@ describe('performance modes', () => {
       // very fast host tempo so phrases pass quickly; a kick every 4th frame
       window.__feed = setInterval(() => {
         const fft = Array.from({ length: 512 }, (_, k) => Math.round((n % 4 === 0 ? 240 : 20) * Math.exp(-((k - 2) ** 2) / 8) + 120 * Math.exp(-((k - 40) ** 2) / 300)));
-        window.__vexiluneVSTData = { fft, bpm: 900, playing: true };
+        window[__contract.frame] = { fft, bpm: 900, playing: true };
         n++;
       }, 1000 / 15);
-      window.__vexiluneVSTParam('mode', 0);
-      window.__vexiluneVSTParam('autopilot', 1);
+      window[__contract.echo]('mode', 0);
+      window[__contract.echo]('autopilot', 1);
     });
     await page.waitForFunction(() => window.__vexiluneTest.info().mode !== 0, null, { timeout: 15000 });
     assert.equal(await page.evaluate(() => document.querySelector('.chip.active').dataset.mode), '0', 'the parameter itself stays');
-    await page.evaluate(() => { window.__vexiluneVSTParam('autopilot', 0); window.__vexiluneVSTParam('mode', 8); window.__vexiluneVSTParam('blitz', 1); });
+    await page.evaluate(() => { window[__contract.echo]('autopilot', 0); window[__contract.echo]('mode', 8); window[__contract.echo]('blitz', 1); });
     const seen = new Set();
     let maxFlashes = 0;
     for (let i = 0; i < 20; i++) {
@@ -298,8 +299,8 @@ describe('performance modes', () => {
     assert.ok(maxFlashes >= 1 && maxFlashes <= 3, `flashes in the last second: ${maxFlashes}`);
     // Only frames drawn with Magic on count.
     await page.evaluate(() => {
-      window.__vexiluneVSTParam('blitz', 0);
-      window.__vexiluneVSTParam('magic', 1);
+      window[__contract.echo]('blitz', 0);
+      window[__contract.echo]('magic', 1);
       window.__vexiluneTest.resetFrameTimes();
     });
     await page.waitForFunction(() => window.__vexiluneTest.frameTimes().length >= 3);
@@ -323,16 +324,16 @@ describe('visual modes', () => {
       document.body.classList.add('fs');
       const out = [];
       for (let m = 0; m < 48; m++) {
-        window.__vexiluneVSTParam('mode', m);
+        window[__contract.echo]('mode', m);
         T.renderNow();
         out.push({ mode: T.info().mode, name: T.info().name, px: T.snapshot(32, 18), big: T.snapshot(96, 54) });
       }
       // the same mode again, for the determinism check, and with another palette
-      window.__vexiluneVSTParam('mode', 4);
+      window[__contract.echo]('mode', 4);
       const again = T.snapshot(32, 18);
-      window.__vexiluneVSTParam('palette', 2);
+      window[__contract.echo]('palette', 2);
       const recoloured = T.snapshot(32, 18);
-      window.__vexiluneVSTParam('palette', 0);
+      window[__contract.echo]('palette', 0);
       return { out, again, recoloured };
     }, spec);
     const { again, recoloured } = shots;
@@ -391,8 +392,8 @@ describe('parameters', () => {
       T.setSpectrum(spec);
       const defaults = { energy: 0.5, chaos: 0.3, depth: 0.5, pulse: 0.4, bloom: 0.3, psize: 0.027, vignette: 0.65, stars: 0.5, webdist: 0.389, webbright: 0.6, wavescale: 0.4, wavesmooth: 0.355, waveopac: 0.5, wavespeed: 0.333, disp: 0.1, dispspeed: 0.25, orbit: 0.24, breathe: 0.267, colorshift: 0.15, bass: 0.45, mid: 0.25, high: 0.2 };
       const shot = (id, v) => {
-        for (const [k, d] of Object.entries(defaults)) window.__vexiluneVSTParam(k, d);
-        window.__vexiluneVSTParam(id, v);
+        for (const [k, d] of Object.entries(defaults)) window[__contract.echo](k, d);
+        window[__contract.echo](id, v);
         T.resetMotion();
         T.beat(1); // a beat in progress, so Pulse has something to act on
         T.advance(0);
@@ -400,11 +401,11 @@ describe('parameters', () => {
         return T.snapshot(64, 36);
       };
       const out = cases.map(([id, mode]) => {
-        window.__vexiluneVSTParam('mode', mode);
+        window[__contract.echo]('mode', mode);
         return { id, mode, lo: shot(id, 0.05), hi: shot(id, 0.95) };
       });
       // control: the same value twice must give the same picture
-      window.__vexiluneVSTParam('mode', 36);
+      window[__contract.echo]('mode', 36);
       out.push({ id: 'control', mode: 36, lo: shot('disp', 0.5), hi: shot('disp', 0.5) });
       return out;
     }, [cases, spec]);
@@ -441,10 +442,10 @@ describe('robustness', () => {
     await page.waitForSelector('#message');
     assert.match(await page.locator('#message').innerText(), /WebGL 2/);
     assert.equal(await page.evaluate(() => window.__vexiluneTest.info().webgl), false);
-    await page.evaluate(() => { window.__vexiluneVSTQ = null; window.__vexiluneVSTParam('mode', 5); });
+    await page.evaluate(() => { window[__contract.queue] = null; window[__contract.echo]('mode', 5); });
     await page.mouse.move(30, 30);
     await page.locator('.chip[data-mode="9"]').click();
-    assert.deepEqual(await page.evaluate(() => window.__vexiluneVSTQ), [{ i: 'mode', v: 9 }]);
+    assert.deepEqual(await page.evaluate(() => window[__contract.queue]), [{ i: 'mode', v: 9 }]);
     assert.deepEqual(problems, []);
     await context.close();
   });
@@ -453,7 +454,7 @@ describe('robustness', () => {
     const { page, context, problems } = await open();
     await page.waitForFunction(() => window.__vexiluneTest.info().webgl);
     const spec = syntheticSpectrum();
-    await page.evaluate((spec) => { window.__vexiluneVSTParam('mode', 4); window.__vexiluneTest.setSpectrum(spec); window.__vexiluneTest.freeze(1); }, spec);
+    await page.evaluate((spec) => { window[__contract.echo]('mode', 4); window.__vexiluneTest.setSpectrum(spec); window.__vexiluneTest.freeze(1); }, spec);
     const before = await page.evaluate(() => window.__vexiluneTest.snapshot(32, 18));
     await page.evaluate(() => {
       const gl = document.getElementById('view').getContext('webgl2');
@@ -528,8 +529,8 @@ describe('deterministic time', () => {
       const T = window.__vexiluneTest;
       T.holdQuality();
       T.setQuality(0.5, 0.25);
-      window.__vexiluneVSTParam('mode', 33);
-      window.__vexiluneVSTParam('autopilot', 1);
+      window[__contract.echo]('mode', 33);
+      window[__contract.echo]('autopilot', 1);
       const render = () => {
         T.startFixed(30);
         const shots = [];
@@ -543,7 +544,7 @@ describe('deterministic time', () => {
       };
       const first = render();
       const second = render();
-      window.__vexiluneVSTParam('autopilot', 0);
+      window[__contract.echo]('autopilot', 0);
       T.unfreeze();
       return [first, second];
     }, frames);
@@ -568,12 +569,12 @@ describe('transitions', () => {
       const T = window.__vexiluneTest;
       T.holdQuality();
       T.setQuality(0.5, 0.25);
-      window.__vexiluneVSTParam('mode', 4);
+      window[__contract.echo]('mode', 4);
       T.startFixed(60);
       const lum = (px) => { let s = 0; for (let i = 0; i < px.length; i += 4) s += 0.299 * px[i] + 0.587 * px[i + 1] + 0.114 * px[i + 2]; return s / (px.length / 4); };
       const out = [];
       for (let step = 0; step < 150; step++) {
-        if (step === 70) window.__vexiluneVSTParam('mode', 26); // mid-beat: 1.17 s = 2.33 beats
+        if (step === 70) window[__contract.echo]('mode', 26); // mid-beat: 1.17 s = 2.33 beats
         const f = T.stepFixed(step % 4 === 0 ? frames[step / 4] : null);
         const px = T.readPixels(64, 36);
         out.push({ ...f, lum: lum(px), px });

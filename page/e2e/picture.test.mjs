@@ -3,7 +3,7 @@
 // The page steps at a fixed rate from given frames, so every figure is repeatable.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, launch, syntheticSpectrum, pageDir } from './harness.mjs';
+import { startServer, launch, syntheticSpectrum, pageDir, nameContractGlobals } from './harness.mjs';
 
 let server, browser;
 before(async () => {
@@ -62,7 +62,7 @@ async function measure(page, modes) {
       return { mean: mean(late), motion: motion / late.length, darkest: Math.min(...late), brightest: Math.max(...late), means };
     };
     return modes.map((mode) => {
-      window.__vexiluneVSTParam('mode', mode);
+      window[__contract.echo]('mode', mode);
       const quiet = run(frames.silence);
       const loud = run(frames.music);
       const kicks = [];
@@ -79,7 +79,8 @@ async function openPage() {
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
-  await page.addInitScript(() => { window.__VEXILUNE_PLATFORM = 'vst'; });
+  await nameContractGlobals(page);
+  await page.addInitScript(() => { window[__contract.platform] = 'vst'; });
   await page.goto(server.url + 'dist/index.html');
   await page.waitForFunction(() => window.__vexiluneTest && window.__vexiluneTest.info().webgl);
   return { page, context, problems };

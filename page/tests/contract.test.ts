@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { Bridge, readFrame, FFT_SIZE } from '../src/core/contract';
+import { Bridge, readFrame, FFT_SIZE, GLOBALS as G } from '../src/core/contract';
 import { PARAMS, ParamStore, sanitizeValue, PARAM_BY_ID, choiceNames, quantizeForHost } from '../src/core/params';
 import { MODES } from '../src/core/modes';
 import { PALETTES } from '../src/core/palettes';
@@ -37,7 +37,7 @@ describe('readFrame', () => {
 
   it('survives a throwing getter', () => {
     const g: Record<string, any> = {};
-    Object.defineProperty(g, '__vexiluneVSTData', { get() { throw new Error('boom'); } });
+    Object.defineProperty(g, G.frame, { get() { throw new Error('boom'); } });
     const b = new Bridge(g, new ParamStore());
     expect(b.pollFrame()).toBeNull();
   });
@@ -48,13 +48,13 @@ describe('Bridge.pollFrame', () => {
     const g: Record<string, any> = {};
     const b = new Bridge(g, new ParamStore());
     expect(b.pollFrame()).toBeNull();
-    g.__vexiluneVSTData = { fft: full, bpm: 120, playing: true };
+    g[G.frame] = { fft: full, bpm: 120, playing: true };
     expect(b.pollFrame()?.bpm).toBe(120);
     expect(b.pollFrame()).toBeNull();
-    g.__vexiluneVSTData = { garbage: true };
+    g[G.frame] = { garbage: true };
     expect(b.pollFrame()).toBeNull();
     expect(b.latestFrame?.bpm).toBe(120);
-    g.__vexiluneVSTData = { fft: full, bpm: 0, playing: false };
+    g[G.frame] = { fft: full, bpm: 0, playing: false };
     expect(b.pollFrame()?.playing).toBe(false);
   });
 });
@@ -65,25 +65,25 @@ describe('commands to the plug-in', () => {
     ['null queue (after a poll)', null],
     ['non-array junk', 'oops'],
   ])('creates the queue when it is %s', (_n, initial) => {
-    const g: Record<string, any> = { __vexiluneVSTQ: initial };
+    const g: Record<string, any> = { [G.queue]: initial };
     const b = new Bridge(g, new ParamStore());
     b.send('energy', 0.7);
-    expect(g.__vexiluneVSTQ).toEqual([{ i: 'energy', v: 0.7 }]);
+    expect(g[G.queue]).toEqual([{ i: 'energy', v: 0.7 }]);
   });
 
   it('appends to an existing queue in order and stores the value', () => {
-    const g: Record<string, any> = { __vexiluneVSTQ: [{ i: 'mode', v: 3 }] };
+    const g: Record<string, any> = { [G.queue]: [{ i: 'mode', v: 3 }] };
     const store = new ParamStore();
     const b = new Bridge(g, store);
     b.send('chaos', 0.5);
     b.send('chaos', 0.55);
-    expect(g.__vexiluneVSTQ).toEqual([{ i: 'mode', v: 3 }, { i: 'chaos', v: 0.5 }, { i: 'chaos', v: 0.55 }]);
+    expect(g[G.queue]).toEqual([{ i: 'mode', v: 3 }, { i: 'chaos', v: 0.5 }, { i: 'chaos', v: 0.55 }]);
     expect(store.get('chaos')).toBe(0.55);
     // the plug-in's poll script empties the queue
-    const q = g.__vexiluneVSTQ; g.__vexiluneVSTQ = null;
+    const q = g[G.queue]; g[G.queue] = null;
     expect(JSON.parse(JSON.stringify(q))).toHaveLength(3);
     b.send('blitz', 1);
-    expect(g.__vexiluneVSTQ).toEqual([{ i: 'blitz', v: 1 }]);
+    expect(g[G.queue]).toEqual([{ i: 'blitz', v: 1 }]);
   });
 
   it.each([
@@ -96,14 +96,14 @@ describe('commands to the plug-in', () => {
   ])('sends values in the parameter range: %s', (_n, id, raw, want) => {
     const g: Record<string, any> = {};
     new Bridge(g, new ParamStore()).send(id as string, raw);
-    expect(g.__vexiluneVSTQ).toEqual([{ i: id, v: want }]);
+    expect(g[G.queue]).toEqual([{ i: id, v: want }]);
   });
 
   it.each([['unknown id', 'nope', 1], ['NaN', 'energy', NaN], ['undefined', 'energy', undefined]])(
     'refuses %s without touching the queue', (_n, id, v) => {
       const g: Record<string, any> = {};
       expect(new Bridge(g, new ParamStore()).send(id as string, v)).toBeNull();
-      expect(g.__vexiluneVSTQ).toBeUndefined();
+      expect(g[G.queue]).toBeUndefined();
     });
 });
 
@@ -116,8 +116,8 @@ describe('parameter echo', () => {
     const seen: [string, number, string][] = [];
     // a UI that mirrors every change into a control
     store.subscribe((id, v, src) => seen.push([id, v, src]));
-    for (const p of PARAMS) g.__vexiluneVSTParam(p.id, p.max);
-    expect(g.__vexiluneVSTQ).toBeUndefined();
+    for (const p of PARAMS) g[G.echo](p.id, p.max);
+    expect(g[G.queue]).toBeUndefined();
     expect(seen).toHaveLength(27);
     expect(seen.every(([, , s]) => s === 'host')).toBe(true);
     expect(store.get('mode')).toBe(47);
@@ -134,7 +134,7 @@ describe('parameter echo', () => {
     const g: Record<string, any> = {};
     const store = new ParamStore();
     new Bridge(g, store).install();
-    expect(() => g.__vexiluneVSTParam(id, v)).not.toThrow();
+    expect(() => g[G.echo](id, v)).not.toThrow();
     expect(store.get(id as string)).toBe(want);
   });
 
@@ -144,7 +144,7 @@ describe('parameter echo', () => {
     new Bridge(g, store).install();
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     store.subscribe(() => { throw new Error('ui broke'); });
-    expect(() => g.__vexiluneVSTParam('chaos', 0.9)).not.toThrow();
+    expect(() => g[G.echo]('chaos', 0.9)).not.toThrow();
     expect(store.get('chaos')).toBe(0.9);
     warn.mockRestore();
   });
@@ -156,14 +156,14 @@ describe('fullscreen', () => {
     const calls: boolean[] = [];
     const b = new Bridge(g, new ParamStore(), { onFullscreen: (on) => calls.push(on) });
     b.install();
-    expect(g.__vexiluneVSTFsOn).toBe(false);
-    g.__vexiluneSetFs(true);
-    expect(g.__vexiluneVSTFsOn).toBe(true);
+    expect(g[G.fullscreenShown]).toBe(false);
+    g[G.setFullscreen](true);
+    expect(g[G.fullscreenShown]).toBe(true);
     expect(b.fullscreen).toBe(true);
     b.requestFullscreenExit();
-    expect(g.__vexiluneFsExit).toBe(true);
-    g.__vexiluneSetFs(false);
-    expect(g.__vexiluneVSTFsOn).toBe(false);
+    expect(g[G.fullscreenExit]).toBe(true);
+    g[G.setFullscreen](false);
+    expect(g[G.fullscreenShown]).toBe(false);
     expect(calls).toEqual([true, false]);
   });
 
@@ -172,7 +172,7 @@ describe('fullscreen', () => {
     const b = new Bridge(g, new ParamStore());
     b.install();
     b.requestFullscreenExit();
-    expect(g.__vexiluneFsExit).toBeUndefined();
+    expect(g[G.fullscreenExit]).toBeUndefined();
   });
 });
 
@@ -181,9 +181,9 @@ describe('start-up report', () => {
     const g: Record<string, any> = {};
     const b = new Bridge(g, new ParamStore());
     b.install();
-    expect(g.__vexiluneReady).toBeUndefined();
+    expect(g[G.ready]).toBeUndefined();
     b.markReady();
-    expect(g.__vexiluneReady).toBe(true);
+    expect(g[G.ready]).toBe(true);
   });
 });
 

@@ -1,18 +1,28 @@
 #include "web/BridgeScripts.h"
 
+#include "web/PageGlobals.h"
+
 #include <cmath>
 
 namespace bridge
 {
+namespace
+{
+juce::String global (const char* name)
+{
+    return juce::String ("window.") + name;
+}
+}
+
 juce::String userScript (bool standalone)
 {
-    juce::String script ("window.__VEXILUNE_PLATFORM='vst';");
+    auto script = global (pageglobals::platform) + "='vst';";
 
     if (standalone)
-        script << "window.__VEXILUNE_STANDALONE=1;";
+        script << global (pageglobals::standalone) << "=1;";
 
     script << "document.addEventListener('keydown',function(e){if(e.key==='Escape'||e.key==='x'||e.key==='X')"
-              "{if(window.__vexiluneVSTFsOn)window.__vexiluneFsExit=true;}});";
+              "{if(" << global (pageglobals::fullscreenShown) << ")" << global (pageglobals::fullscreenExit) << "=true;}});";
     return script;
 }
 
@@ -26,7 +36,7 @@ void writeFrameScript (juce::String& script, const SpectrumBytes& spectrumBytes,
     script.clear();
     script.preallocateBytes ((size_t) frameScriptCapacity);
 
-    script << "window.__vexiluneVSTData={fft:[";
+    script << "window." << pageglobals::frame << "={fft:[";
 
     for (size_t bin = 0; bin < spectrumBytes.size(); bin += 2)
     {
@@ -43,21 +53,32 @@ void writeFrameScript (juce::String& script, const SpectrumBytes& spectrumBytes,
 
 juce::String echoPiece (const juce::String& parameterId, float value)
 {
-    return "window.__vexiluneVSTParam&&window.__vexiluneVSTParam('" + parameterId + "',"
-         + formatNumber ((double) value) + ");";
+    static const auto call = global (pageglobals::echo) + "&&" + global (pageglobals::echo) + "('";
+    return call + parameterId + "'," + formatNumber ((double) value) + ");";
 }
 
-const char* const queuePollScript =
-    "(function(){var q=window.__vexiluneVSTQ;window.__vexiluneVSTQ=null;return q?JSON.stringify(q):'';})()";
+const juce::String& queuePollScript()
+{
+    static const auto script = "(function(){var q=" + global (pageglobals::queue) + ";" + global (pageglobals::queue)
+                             + "=null;return q?JSON.stringify(q):'';})()";
+    return script;
+}
 
-const char* const exitPollScript =
-    "(function(){var v=window.__vexiluneFsExit;window.__vexiluneFsExit=false;return !!v;})()";
+const juce::String& exitPollScript()
+{
+    static const auto script = "(function(){var v=" + global (pageglobals::fullscreenExit) + ";" + global (pageglobals::fullscreenExit)
+                             + "=false;return !!v;})()";
+    return script;
+}
 
-const char* const readyPollScript = "(function(){return window.__vexiluneReady===true;})()";
+const juce::String& readyPollScript()
+{
+    static const auto script = "(function(){return " + global (pageglobals::ready) + "===true;})()";
+    return script;
+}
 
 juce::String setFullscreenScript (bool on)
 {
-    return on ? "window.__vexiluneSetFs&&window.__vexiluneSetFs(true);"
-              : "window.__vexiluneSetFs&&window.__vexiluneSetFs(false);";
+    return global (pageglobals::setFullscreen) + "&&" + global (pageglobals::setFullscreen) + (on ? "(true);" : "(false);");
 }
 }

@@ -25,13 +25,13 @@ void writeFrameScript (juce::String& script, const SpectrumBytes& spectrumBytes,
 juce::String echoPiece (const juce::String& parameterId, float value);
 
 // Takes the page's command queue and empties it in one step; returns JSON text or ''.
-extern const char* const queuePollScript;
+const juce::String& queuePollScript();
 
 // Takes the page's request to leave fullscreen and clears it in one step; returns a bool.
-extern const char* const exitPollScript;
+const juce::String& exitPollScript();
 
 juce::String setFullscreenScript (bool on);
 
 // Whether the page has drawn its first frame and said so; returns a bool.
-extern const char* const readyPollScript;
+const juce::String& readyPollScript();
 }

@@ -112,7 +112,7 @@ void VexiluneWebHost::watchPageOnTrial()
         return fallBackToShippedPage();
 
     if (bridgeHasRoom())
-        evaluate (bridge::readyPollScript, [host = this] (auto result) { host->onReadyPollReply (result); });
+        evaluate (bridge::readyPollScript(), [host = this] (auto result) { host->onReadyPollReply (result); });
 }
 
 void VexiluneWebHost::onReadyPollReply (const juce::WebBrowserComponent::EvaluationResult& result)
@@ -174,7 +174,7 @@ bool VexiluneWebHost::watchFullscreenExit()
     }
 
     if (bridgeHasRoom())
-        evaluate (bridge::exitPollScript, [host = this] (auto result) { host->onExitPollReply (result); });
+        evaluate (bridge::exitPollScript(), [host = this] (auto result) { host->onExitPollReply (result); });
 
     return true;
 }
@@ -201,7 +201,7 @@ void VexiluneWebHost::sendEcho()
 void VexiluneWebHost::pollCommands()
 {
     if (bridgeHasRoom())
-        evaluate (bridge::queuePollScript, [host = this] (auto result) { host->applyPageCommands (result); });
+        evaluate (bridge::queuePollScript(), [host = this] (auto result) { host->applyPageCommands (result); });
 }
 
 void VexiluneWebHost::ageGestures()

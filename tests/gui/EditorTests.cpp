@@ -197,7 +197,7 @@ TEST_F (EditorFixture, EveryWayBackReturnsToTheSameRunningPage)
 
     // The page's own request.
     editor->enterFullscreen (0);
-    page ("window.__vexiluneFsExit = true; 1");
+    page (pageGlobal (pageglobals::fullscreenExit) + " = true; 1");
     ASSERT_TRUE (pumpMessagesUntil ([&] { return visualsWindow() == nullptr; }, 2000));
     expectNormalState();
 

@@ -63,11 +63,11 @@ TEST (PageTrust, ANewlyInstalledPageMustStartOrTheShippedOneComesBack)
     // The shipped copy here is the fixture page, with no version, so any installed copy wins.
     const auto packs = packsFolder();
 
-    struct Case { const char* name; const char* script; bool starts; };
+    struct Case { const char* name; juce::String script; bool starts; };
     const Case cases[] {
-        { "reports its first frame", "requestAnimationFrame(function () { window.__vexiluneReady = true; });", true },
+        { "reports its first frame", "requestAnimationFrame(function () { " + pageGlobal (pageglobals::ready) + " = true; });", true },
         { "never reports", "", false },
-        { "throws on start", "throw new Error('broken build'); window.__vexiluneReady = true;", false },
+        { "throws on start", "throw new Error('broken build'); " + pageGlobal (pageglobals::ready) + " = true;", false },
     };
 
     for (const auto& c : cases)

@@ -68,8 +68,8 @@ struct PageFixture : ::testing::Test
 TEST_F (PageFixture, ThePageLoadsFromTheContentFolderWithTheUserScript)
 {
     EXPECT_EQ (page ("document.title").toString(), "Vexilune fixture");
-    EXPECT_EQ (page ("window.__VEXILUNE_PLATFORM").toString(), "vst");
-    EXPECT_EQ (page ("typeof window.__VEXILUNE_STANDALONE").toString(), "undefined");
+    EXPECT_EQ (page (pageGlobal (pageglobals::platform)).toString(), "vst");
+    EXPECT_EQ (page ("typeof " + pageGlobal (pageglobals::standalone)).toString(), "undefined");
     EXPECT_EQ (page ("getComputedStyle(document.body).backgroundColor").toString(), "rgb(16, 32, 48)") << "style.css served";
     EXPECT_TRUE ((bool) page ("window.__test.moduleLoaded")) << "js/page.mjs served as a module script";
     EXPECT_EQ (page ("location.href").toString(), juce::WebBrowserComponent::getResourceProviderRoot());
@@ -171,10 +171,10 @@ TEST_F (PageFixture, CommandsMoveParametersInsideGesturesThatTheHostSees)
 
     // A single object instead of an array is dropped.
     listener.events.clear();
-    page ("window.__vexiluneVSTQ={i:'energy',v:0.9}; 1");
+    page (pageGlobal (pageglobals::queue) + "={i:'energy',v:0.9}; 1");
     pumpMessagesFor (600);
     EXPECT_TRUE (listener.events.isEmpty());
-    EXPECT_TRUE ((bool) page ("window.__vexiluneVSTQ === null")) << "the poll emptied the queue";
+    EXPECT_TRUE ((bool) page (pageGlobal (pageglobals::queue) + " === null")) << "the poll emptied the queue";
 
     parameter ("energy").removeListener (&listener);
 }
@@ -211,18 +211,18 @@ TEST_F (PageFixture, TheExitWatchEndsFullscreenOnRequestAndWhenThePageHangs)
     const auto armHook = [&] { host->onFsExit = [&] { ++exits; host->onFsExit = nullptr; }; };
 
     // A flag raised while no output is active stays set and ends the next one.
-    page ("window.__vexiluneFsExit = true; 1");
+    page (pageGlobal (pageglobals::fullscreenExit) + " = true; 1");
     pumpMessagesFor (300);
-    EXPECT_TRUE ((bool) page ("window.__vexiluneFsExit === true"));
+    EXPECT_TRUE ((bool) page (pageGlobal (pageglobals::fullscreenExit) + " === true"));
     armHook();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return exits == 1; }, 2000));
 
     // Escape in the page counts only while the page shows its fullscreen state.
     armHook();
-    page ("window.__vexiluneVSTFsOn = false; document.dispatchEvent(new KeyboardEvent('keydown',{key:'Escape'})); 1");
+    page (pageGlobal (pageglobals::fullscreenShown) + " = false; document.dispatchEvent(new KeyboardEvent('keydown',{key:'Escape'})); 1");
     pumpMessagesFor (500);
     EXPECT_EQ (exits, 1);
-    page ("window.__vexiluneVSTFsOn = true; document.dispatchEvent(new KeyboardEvent('keydown',{key:'x'})); 1");
+    page (pageGlobal (pageglobals::fullscreenShown) + " = true; document.dispatchEvent(new KeyboardEvent('keydown',{key:'x'})); 1");
     ASSERT_TRUE (pumpMessagesUntil ([&] { return exits == 2; }, 2000));
     EXPECT_FALSE (host->onFsExit);
 
@@ -237,7 +237,7 @@ TEST_F (PageFixture, TheExitWatchEndsFullscreenOnRequestAndWhenThePageHangs)
     EXPECT_LT (waited, 6500u) << "the watch fires before the page answers again";
     pumpMessagesFor (3000);
     EXPECT_EQ (exits, 3) << "late replies do nothing once the output has ended";
-    page ("window.__vexiluneVSTFsOn = false; 1");
+    page (pageGlobal (pageglobals::fullscreenShown) + " = false; 1");
 }
 
 TEST (CoreUpdater, OneAttemptPerProcessHoweverManyWebHostsAndEditors)

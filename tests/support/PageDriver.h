@@ -1,10 +1,17 @@
 #pragma once
 
 #include "support/MessagePump.h"
+#include "web/PageGlobals.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <optional>
+
+// A page global as a script refers to it.
+inline juce::String pageGlobal (const char* name)
+{
+    return juce::String ("window.") + name;
+}
 
 // Runs a script in the page and waits, pumping messages, for its value.
 inline std::optional<juce::var> evaluateInPage (juce::WebBrowserComponent& browser, const juce::String& script,

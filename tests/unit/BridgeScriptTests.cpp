@@ -81,10 +81,11 @@ TEST (EchoScript, OnePieceCallsThePageFunctionWhenItExists)
 
 TEST (PageScripts, PollAndFullscreenScriptsByteForByte)
 {
-    EXPECT_STREQ (bridge::queuePollScript,
-                  "(function(){var q=window.__vexiluneVSTQ;window.__vexiluneVSTQ=null;return q?JSON.stringify(q):'';})()");
-    EXPECT_STREQ (bridge::exitPollScript,
-                  "(function(){var v=window.__vexiluneFsExit;window.__vexiluneFsExit=false;return !!v;})()");
+    EXPECT_EQ (bridge::queuePollScript(),
+               "(function(){var q=window.__vexiluneVSTQ;window.__vexiluneVSTQ=null;return q?JSON.stringify(q):'';})()");
+    EXPECT_EQ (bridge::exitPollScript(),
+               "(function(){var v=window.__vexiluneFsExit;window.__vexiluneFsExit=false;return !!v;})()");
+    EXPECT_EQ (bridge::readyPollScript(), "(function(){return window.__vexiluneReady===true;})()");
     EXPECT_EQ (bridge::setFullscreenScript (true), "window.__vexiluneSetFs&&window.__vexiluneSetFs(true);");
     EXPECT_EQ (bridge::setFullscreenScript (false), "window.__vexiluneSetFs&&window.__vexiluneSetFs(false);");
 }

@@ -1,7 +1,11 @@
 // The only channel between the plug-in and the page: globals on window that either side reads
 // or calls. Everything here is defensive because the other side is a different program.
 
+import G from './globals.json';
 import { PARAM_BY_ID, ParamStore, quantizeForHost, sanitizeValue } from './params';
+
+/** The names on window through which the plug-in and the page talk. */
+export const GLOBALS = G;
 
 export const FFT_SIZE = 512;
 
@@ -66,20 +70,20 @@ export class Bridge {
   ) {}
 
   get inPlugin(): boolean {
-    return typeof this.globals.__VEXILUNE_PLATFORM === 'string' && this.globals.__VEXILUNE_PLATFORM !== '';
+    return typeof this.globals[G.platform] === 'string' && this.globals[G.platform] !== '';
   }
 
   get standaloneApp(): boolean {
-    return !!this.globals.__VEXILUNE_STANDALONE;
+    return !!this.globals[G.standalone];
   }
 
   get fullscreen(): boolean {
-    return !!this.globals.__vexiluneVSTFsOn;
+    return !!this.globals[G.fullscreenShown];
   }
 
   install(): void {
     const globals = this.globals;
-    globals.__vexiluneVSTParam = (id: unknown, value: unknown) => {
+    globals[G.echo] = (id: unknown, value: unknown) => {
       try {
         if (typeof id !== 'string') return;
         this.params.set(id, value, 'host');
@@ -87,17 +91,17 @@ export class Bridge {
         console.warn('[vexilune] bad parameter echo', e);
       }
     };
-    globals.__vexiluneSetFs = (on: unknown) => {
+    globals[G.setFullscreen] = (on: unknown) => {
       const fullscreen = !!on;
-      globals.__vexiluneVSTFsOn = fullscreen;
-      if (fullscreen) globals.__vexiluneFsExit = false;
+      globals[G.fullscreenShown] = fullscreen;
+      if (fullscreen) globals[G.fullscreenExit] = false;
       try {
         this.events.onFullscreen?.(fullscreen);
       } catch (e) {
         console.warn('[vexilune] fullscreen handler failed', e);
       }
     };
-    if (globals.__vexiluneVSTFsOn === undefined) globals.__vexiluneVSTFsOn = false;
+    if (globals[G.fullscreenShown] === undefined) globals[G.fullscreenShown] = false;
   }
 
   /** A user change: store it and queue it for the plug-in. Returns the value sent, or null. */
@@ -108,10 +112,10 @@ export class Bridge {
     if (sane === null) return null;
     const sent = quantizeForHost(def, sane);
     this.params.set(id, sent, 'user');
-    let queue = this.globals.__vexiluneVSTQ;
+    let queue = this.globals[G.queue];
     if (!Array.isArray(queue)) {
       queue = [];
-      this.globals.__vexiluneVSTQ = queue;
+      this.globals[G.queue] = queue;
     }
     queue.push({ i: id, v: sent } satisfies Command);
     return sent;
@@ -122,19 +126,19 @@ export class Bridge {
    * so within seconds of being shown is replaced by the copy shipped with the plug-in.
    */
   markReady(): void {
-    this.globals.__vexiluneReady = true;
+    this.globals[G.ready] = true;
   }
 
   /** Ask the plug-in to leave its fullscreen output. */
   requestFullscreenExit(): void {
-    if (this.fullscreen) this.globals.__vexiluneFsExit = true;
+    if (this.fullscreen) this.globals[G.fullscreenExit] = true;
   }
 
   /** New frame since the last call, or null. Never throws. */
   pollFrame(): Frame | null {
     let raw: unknown;
     try {
-      raw = this.globals.__vexiluneVSTData;
+      raw = this.globals[G.frame];
     } catch {
       return null;
     }
