@@ -503,7 +503,7 @@ describe('robustness', () => {
         const T = window.__vexiluneTest;
         T.holdQuality();
         T.setQuality(0.5, 0.25);
-        window.__vexiluneVSTParam('mode', 32);
+        window[__contract.echo]('mode', 32);
         T.startFixed(60);
       });
       const before = (await play(90)).slice(-30);
