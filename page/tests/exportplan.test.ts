@@ -79,7 +79,7 @@ describe('export plan', () => {
       const due = Array.from({ length: plan.frameCount }, (_, n) => spectrumFrameDue(plan, n));
       const arrived = due.filter((d): d is number => d !== null);
       expect(arrived[0]).toBe(Math.floor(start * 15 + 1e-9));
-      expect(arrived.at(-1)).toBe(Math.floor(frameTrackSeconds(plan, plan.frameCount - 1) * 15 + 1e-9));
+      expect(arrived[arrived.length - 1]).toBe(Math.floor(frameTrackSeconds(plan, plan.frameCount - 1) * 15 + 1e-9));
       arrived.forEach((d, i) => i > 0 && expect(d).toBe(arrived[i - 1] + 1));
     }
     // at 30 fps from 0: every second frame, frame 30 (1.000 s) brings spectrum frame 15
