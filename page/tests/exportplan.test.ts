@@ -6,6 +6,7 @@ import {
   planExport,
   spectrumFrameDue,
   suggestedVideoName,
+  parseTime,
   MAX_EXPORT_SECONDS,
   type ExportPlan,
   type ExportRequest,
@@ -100,5 +101,23 @@ describe('export plan', () => {
 
   it('clock text', () => {
     expect([0, 59.4, 61, 3599, 3725].map(clockText)).toEqual(['0:00', '0:59', '1:01', '59:59', '1:02:05']);
+  });
+});
+
+describe('typed times', () => {
+  it('reads seconds, m:ss and h:mm:ss', () => {
+    const cases: [string, number | null][] = [
+      ['', null],
+      ['  ', null],
+      ['83.5', 83.5],
+      ['1:05', 65],
+      ['1:05.25', 65.25],
+      ['1:02:03', 3723],
+      ['0:60', NaN],
+      ['-3', NaN],
+      ['1:2:3:4', NaN],
+      ['abc', NaN],
+    ];
+    for (const [text, want] of cases) expect(parseTime(text), text).toBe(want);
   });
 });

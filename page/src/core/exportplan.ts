@@ -111,3 +111,16 @@ export function clockText(seconds: number): string {
   const ss = String(s % 60).padStart(2, '0');
   return h > 0 ? `${h}:${String(m).padStart(2, '0')}:${ss}` : `${m}:${ss}`;
 }
+
+/**
+ * A time typed by the user: seconds ("83.5"), "m:ss" or "h:mm:ss" with decimals allowed in the
+ * seconds. Empty text is null (the default); anything else that does not parse is NaN.
+ */
+export function parseTime(text: string): number | null {
+  const t = text.trim();
+  if (!t) return null;
+  if (!/^\d+(:\d{1,2}){0,2}(\.\d+)?$/.test(t)) return NaN;
+  const parts = t.split(':').map(Number);
+  if (parts.slice(1).some((p) => p >= 60)) return NaN;
+  return parts.reduce((total, p) => total * 60 + p, 0);
+}
