@@ -63,6 +63,8 @@ set(vexilune_sources
     src/web/PageCommands.cpp
     src/web/ParameterEcho.cpp
     src/web/VexiluneWebHost.cpp
+    src/web/VideoFileWriter.cpp
+    src/web/VideoExportService.cpp
     src/web/WebEnginePin.cpp
     src/editor/VexiluneEditor.cpp
     src/editor/FullscreenWindow.cpp

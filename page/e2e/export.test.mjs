@@ -7,36 +7,18 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { Input, ALL_FORMATS, BufferSource, EncodedPacketSink } from 'mediabunny';
 import { startServer, launch, pageDir } from './harness.mjs';
+import { wavFile, noise } from './wav.mjs';
 
 const RATE = 48000;
 const CLICK_SAMPLE = RATE; // exactly 1.000 s
 let server, browser, dir;
 
-/** 3 s of stereo 16-bit WAV: silence with a 20 ms burst of noise at 1.000 s. */
+/** 3 s of stereo audio: silence with a 20 ms burst of noise at 1.000 s. */
 function clickWav(seconds = 3) {
-  const frames = seconds * RATE;
-  const data = Buffer.alloc(frames * 4);
-  let seed = 7;
-  for (let i = CLICK_SAMPLE; i < CLICK_SAMPLE + 960; i++) {
-    seed = (seed * 1103515245 + 12345) & 0x7fffffff;
-    const v = Math.round(((seed / 0x7fffffff) * 2 - 1) * 0.9 * (1 - (i - CLICK_SAMPLE) / 960) * 32767);
-    data.writeInt16LE(v, (i * 4));
-    data.writeInt16LE(v, (i * 4) + 2);
-  }
-  const header = Buffer.alloc(44);
-  header.write('RIFF', 0);
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write('WAVEfmt ', 8);
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20);
-  header.writeUInt16LE(2, 22);
-  header.writeUInt32LE(RATE, 24);
-  header.writeUInt32LE(RATE * 4, 28);
-  header.writeUInt16LE(4, 32);
-  header.writeUInt16LE(16, 34);
-  header.write('data', 36);
-  header.writeUInt32LE(data.length, 40);
-  return Buffer.concat([header, data]);
+  const samples = new Float32Array(seconds * RATE);
+  const random = noise(7);
+  for (let i = CLICK_SAMPLE; i < CLICK_SAMPLE + 960; i++) samples[i] = random() * 0.9 * (1 - (i - CLICK_SAMPLE) / 960);
+  return wavFile([samples, samples], RATE);
 }
 
 before(async () => {

@@ -13,6 +13,7 @@ import { installTestHook, type PageParts } from './testhook';
 import { ExportPanel } from './ui/exportpanel';
 import { pageFrameRenderer } from './export/pagerenderer';
 import { DownloadSink } from './export/sink';
+import { PluginSink, pluginSavesExports } from './export/pluginsink';
 
 /** Seed of the page's random generator: Auto-Pilot's choices and the transition styles. */
 const PAGE_SEED = 1;
@@ -186,7 +187,7 @@ function mountExport(overlay: Overlay): ExportPanel {
   const panel = new ExportPanel({
     renderer: (autoPilot) =>
       parts.engine ? pageFrameRenderer(parts, canvas, { setAspect: (aspect) => (exportAspect = aspect) }, autoPilot) : null,
-    sink: () => new DownloadSink(),
+    sink: () => (pluginSavesExports(hostGlobals) ? new PluginSink(hostGlobals) : new DownloadSink()),
   });
   panel.mount(document.body);
   const section = document.createElement('section');

@@ -160,6 +160,10 @@ export function installTestHook(globals: Record<string, unknown>, page: PagePart
     addExportSize(width: number, height: number) {
       page.exportPanel?.addSize(width, height);
     },
+    /** The last progress of the export dialog (frames, speed, render share). */
+    exportProgress() {
+      return page.exportPanel?.lastProgress ?? null;
+    },
     holdQuality(on = true) {
       page.qualityHeld = !!on;
     },

@@ -44,6 +44,8 @@ export class ExportPanel {
   private sizes: ExportSize[] = [...EXPORT_SIZES];
   private decoded: { file: File; channels: Float32Array[] } | null = null;
   private abort: AbortController | null = null;
+  /** the last progress report of the running or the last export */
+  lastProgress: ExportProgress | null = null;
 
   constructor(private readonly actions: ExportPanelActions) {
     this.root.id = 'export';
@@ -117,6 +119,7 @@ export class ExportPanel {
   }
 
   private showProgress(p: ExportProgress): void {
+    this.lastProgress = p;
     this.bar.style.width = `${(100 * p.framesDone) / p.frameCount}%`;
     this.progressText.textContent =
       `Frame ${p.framesDone} of ${p.frameCount} · ${p.speed.toFixed(2)}× real time · ${clockText(p.secondsLeft)} left`;
