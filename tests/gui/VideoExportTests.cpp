@@ -1,6 +1,6 @@
 #include "audio/VexiluneProcessor.h"
 #include "editor/VexiluneEditor.h"
-#include "support/PageDriver.h"
+#include "support/ExportDriver.h"
 #include "support/TempFolder.h"
 #include "web/VexiluneWebHost.h"
 
@@ -15,40 +15,6 @@
 // through the service's chooseFile seam with a file in a temporary folder.
 namespace
 {
-// Builds a 2 s stereo WAV with a burst at 1 s in the page, puts it in the export dialog's file
-// field and starts an export at 320x180, 30 frames a second.
-const char* startExportScript = R"js(
-(function () {
-  var rate = 48000, frames = 2 * rate, data = new DataView(new ArrayBuffer(44 + frames * 4));
-  var text = function (at, s) { for (var i = 0; i < s.length; i++) data.setUint8(at + i, s.charCodeAt(i)); };
-  text(0, 'RIFF'); data.setUint32(4, 36 + frames * 4, true); text(8, 'WAVEfmt ');
-  data.setUint32(16, 16, true); data.setUint16(20, 1, true); data.setUint16(22, 2, true);
-  data.setUint32(24, rate, true); data.setUint32(28, rate * 4, true); data.setUint16(32, 4, true);
-  data.setUint16(34, 16, true); text(36, 'data'); data.setUint32(40, frames * 4, true);
-  for (var n = rate; n < rate + 960; n++) {
-    var v = Math.round(Math.sin(n * 1.7) * 0.9 * (1 - (n - rate) / 960) * 32767);
-    data.setInt16(44 + n * 4, v, true); data.setInt16(46 + n * 4, v, true);
-  }
-  var files = new DataTransfer();
-  files.items.add(new File([data.buffer], 'Short Track.wav', { type: 'audio/wav' }));
-  window.__vexiluneTest.addExportSize(320, 180);
-  document.getElementById('export-open').click();
-  document.querySelector('input[name=audio]').files = files.files;
-  var size = document.querySelector('select[name=size]');
-  size.value = String(size.options.length - 1);
-  document.querySelector('select[name=fps]').value = '30';
-  document.querySelector('.export-buttons .primary').click();
-  return true;
-})()
-)js";
-
-const char* outcomeScript = R"js(
-(function () {
-  var m = document.querySelector('.export-message');
-  return m && m.textContent && document.querySelector('.export-progress').hidden ? m.dataset.kind + ': ' + m.textContent : '';
-})()
-)js";
-
 bool contains (const juce::MemoryBlock& block, const char* text)
 {
     return std::search (block.begin(), block.end(), text, text + std::strlen (text)) != block.end();
@@ -87,12 +53,12 @@ TEST (VideoExport, TheEmbeddedPageExportsAWebMWithSoundThroughTheSaveDialog)
         onChosen (chosen);
     };
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return (bool) evaluateInPage (*host.browser, "!!(window.__vexiluneTest && document.getElementById('export-open'))", 2000).value_or (false); }, 30000))
+    ASSERT_TRUE (exportdriver::waitForPage (*host.browser))
         << evaluateInPage (*host.browser, "location.href + ' ' + document.documentElement.outerHTML.slice(0, 400)").value_or ("no answer").toString();
-    ASSERT_TRUE ((bool) evaluateInPage (*host.browser, startExportScript).value_or (false));
+    // 2 s with one burst at 1 s, 320x180
+    ASSERT_TRUE ((bool) evaluateInPage (*host.browser, exportdriver::startScript (2, 2.0, 320, 180)).value_or (false));
 
-    juce::String outcome;
-    pumpMessagesUntil ([&] { outcome = evaluateInPage (*host.browser, outcomeScript, 2000).value_or ("").toString(); return outcome.isNotEmpty(); }, 300000);
+    const auto outcome = exportdriver::waitForOutcome (*host.browser, 300000);
     EXPECT_TRUE (outcome.startsWith ("done: ")) << outcome;
     std::cout << "[ export ] " << outcome << std::endl;
 
