@@ -33,7 +33,7 @@ inline juce::String startScript (int trackSeconds, double beatSeconds, int width
   document.querySelector('select[name=fps]').value = '30';
   document.querySelector('.export-buttons .primary').click();
   return true;
-})()js") + "(" + juce::String (trackSeconds) + "," + juce::String (beatSeconds) + "," + juce::String (width) + "," + juce::String (height) + ")";
+}))js") + "(" + juce::String (trackSeconds) + "," + juce::String (beatSeconds) + "," + juce::String (width) + "," + juce::String (height) + ")";
 }
 
 // "kind: message" once the dialog shows the end of an export, else empty.
