@@ -36,7 +36,7 @@ function beatTrack(seconds) {
   return wavFile([left, left], RATE);
 }
 
-/** Resident memory (bytes) of the Chromium processes below `rootPid`. */
+/** Resident memory (bytes) of the processes below `rootPid` (this script: its Chromium). */
 function chromiumRss(rootPid) {
   const parent = new Map();
   const rss = new Map();
@@ -51,7 +51,8 @@ function chromiumRss(rootPid) {
   }
   let total = 0;
   for (const [pid, bytes] of rss) {
-    for (let p = pid; p > 1; p = parent.get(p) ?? 0) if (p === rootPid) { total += bytes; break; }
+    if (pid === rootPid) continue;
+    for (let p = parent.get(pid) ?? 0; p > 1; p = parent.get(p) ?? 0) if (p === rootPid) { total += bytes; break; }
   }
   return total;
 }
@@ -61,7 +62,7 @@ const track = path.join(dir, 'Beat.wav');
 writeFileSync(track, beatTrack(SECONDS));
 const server = await startServer(pageDir);
 const browser = await launch();
-const rootPid = browser.process?.()?.pid;
+const rootPid = process.pid;
 const MB = 1 / (1 << 20);
 try {
   console.log(`Export of ${SECONDS} s of track, 30 fps, Chromium ${browser.version()} (software WebGL)`);
@@ -87,7 +88,7 @@ try {
     while (!finished) {
       const metrics = (await cdp.send('Performance.getMetrics')).metrics;
       peakHeap = Math.max(peakHeap, metrics.find((m) => m.name === 'JSHeapUsedSize')?.value ?? 0);
-      if (rootPid) peakRss = Math.max(peakRss, chromiumRss(rootPid));
+      peakRss = Math.max(peakRss, chromiumRss(rootPid));
       await new Promise((r) => setTimeout(r, 500));
     }
     const file = await download;

@@ -40,7 +40,7 @@ juce::String base64OfChannel (const juce::AudioBuffer<float>& signal, int channe
     return juce::Base64::toBase64 (bytes.getData(), bytes.getDataSize());
 }
 
-juce::String fixtureText()
+juce::var fixture()
 {
     const auto signal = fixtureSignal();
     VexiluneProcessor processor;
@@ -69,20 +69,39 @@ juce::String fixtureText()
     fixture->setProperty ("left", base64OfChannel (signal, 0));
     fixture->setProperty ("right", base64OfChannel (signal, 1));
     fixture->setProperty ("passes", passBytes);
-    return juce::JSON::toString (juce::var (fixture.release()), true) + "\n";
+    return juce::var (fixture.release());
+}
+
+juce::MemoryBlock bytesOf (const juce::var& base64)
+{
+    juce::MemoryOutputStream bytes;
+    juce::Base64::convertFromBase64 (bytes, base64.toString());
+    return bytes.getMemoryBlock();
 }
 }
 
 TEST (SpectrumFixture, PageFixtureHoldsThePluginBytesForTheFixtureSignal)
 {
     const juce::File file (VEXILUNE_PAGE_FIXTURES "/spectrum-fixture.json");
-    const auto text = fixtureText();
+    const auto computed = fixture();
 
     if (juce::SystemStats::getEnvironmentVariable ("VEXILUNE_UPDATE_FIXTURES", {}) == "1")
     {
-        ASSERT_TRUE (file.replaceWithText (text, false, false, "\n"));
+        ASSERT_TRUE (file.replaceWithText (juce::JSON::toString (computed, true) + "\n", false, false, "\n"));
     }
 
-    EXPECT_EQ (file.loadFileAsString(), text)
-        << "the plug-in's spectrum bytes changed; rerun with VEXILUNE_UPDATE_FIXTURES=1 and check the page's analysis tests";
+    // Builds of other settings (the sanitizers' Debug build) may round a level the other way.
+    const auto stored = juce::JSON::parse (file);
+    EXPECT_EQ (stored["left"], computed["left"]);
+    EXPECT_EQ (stored["right"], computed["right"]);
+    ASSERT_EQ (stored["passes"].size(), computed["passes"].size())
+        << "the plug-in's spectrum changed; rerun with VEXILUNE_UPDATE_FIXTURES=1 and check the page's analysis tests";
+    for (int pass = 0; pass < computed["passes"].size(); ++pass)
+    {
+        const auto want = bytesOf (stored["passes"][pass]), got = bytesOf (computed["passes"][pass]);
+        ASSERT_EQ (want.getSize(), got.getSize());
+        for (size_t bin = 0; bin < got.getSize(); ++bin)
+            ASSERT_LE (std::abs ((int) (juce::uint8) want[bin] - (int) (juce::uint8) got[bin]), 1)
+                << "pass " << pass << ", bin " << bin << ": the plug-in's spectrum changed; rerun with VEXILUNE_UPDATE_FIXTURES=1";
+    }
 }

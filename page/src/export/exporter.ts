@@ -22,7 +22,7 @@ import type { ExportSink } from './sink';
 export interface FrameRenderer {
   readonly canvas: HTMLCanvasElement;
   begin(plan: ExportPlan): void;
-  /** Draws the next frame, with the spectrum frame that arrives with it. */
+  /** Draws the next frame, with the spectrum frame that arrives with it; returns once it is drawn. */
   draw(frame: Frame | null): void;
   end(): void;
 }

@@ -27,6 +27,7 @@ export function pageFrameRenderer(parts: PageParts, canvas: HTMLCanvasElement, h
     },
     draw(frame) {
       parts.step(parts.clock.fixedStep(), frame);
+      parts.engine?.finish();
     },
     end() {
       if (parts.store.get('autopilot') !== savedAutoPilot) parts.store.set('autopilot', savedAutoPilot, 'auto');
