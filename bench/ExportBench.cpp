@@ -5,27 +5,40 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 
 // Video export speed in the plug-in's own WebKit view: the built page exports a track with a
-// beat at 1280x720 and 1920x1080, 30 fps, through the save path into a temporary folder.
+// beat at 1280x720 and 1920x1080, 30 fps, through the save path into a temporary folder
+// (BENCH_EXPORT_SECONDS of track, 10 by default; BENCH_EXPORT_SIZES=1280x720 for one size).
 // Prints the speed as a multiple of real time, the share of time spent drawing frames, and
 // the peak resident memory of the browser's web process during the export.
 namespace
 {
-// Resident memory (kB) of this process's WebKit web processes.
+// Resident memory (kB) of the WebKit processes that this process started (through any helper).
 long webProcessKilobytes()
 {
-    long total = 0;
-    const auto self = juce::String (getpid());
+    struct Process { juce::String parent; juce::String name; long kilobytes = 0; };
+    std::map<juce::String, Process> processes;
     for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
     {
         const auto status = entry.getFile().getChildFile ("status").loadFileAsString();
-        if (! status.contains ("WebKitWebProces"))
+        const auto field = [&status] (const char* name)
+        { return status.fromFirstOccurrenceOf (name, false, false).upToFirstOccurrenceOf ("\n", false, false).trim(); };
+        processes[entry.getFile().getFileName()] = { field ("PPid:"), field ("Name:"), field ("VmRSS:").getLargeIntValue() };
+    }
+
+    const auto self = juce::String (getpid());
+    long total = 0;
+    for (const auto& [pid, process] : processes)
+    {
+        if (! process.name.startsWith ("WebKit"))
             continue;
-        const auto ppid = status.fromFirstOccurrenceOf ("PPid:", false, false).trim().upToFirstOccurrenceOf ("\n", false, false);
-        if (ppid != self)
-            continue;
-        total += status.fromFirstOccurrenceOf ("VmRSS:", false, false).trim().getLargeIntValue();
+        for (auto parent = process.parent; processes.count (parent) != 0 && parent != "0"; parent = processes[parent].parent)
+            if (parent == self)
+            {
+                total += process.kilobytes;
+                break;
+            }
     }
     return total;
 }
@@ -68,8 +81,9 @@ extern "C" __attribute__ ((visibility ("default"))) int vexiluneRunModule (int, 
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const auto seconds = juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("BENCH_EXPORT_SECONDS", "10").getIntValue());
+    const auto sizes = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("BENCH_EXPORT_SIZES", "1280x720,1920x1080"), ",", "");
     std::printf ("== video export in the embedded WebKit view, 30 fps\n");
-    exportOnce (seconds, 1280, 720);
-    exportOnce (seconds, 1920, 1080);
+    for (const auto& size : sizes)
+        exportOnce (seconds, size.upToFirstOccurrenceOf ("x", false, false).getIntValue(), size.fromFirstOccurrenceOf ("x", false, false).getIntValue());
     return 0;
 }
