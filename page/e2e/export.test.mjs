@@ -35,9 +35,10 @@ after(async () => {
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
-async function openPage() {
+async function openPage(init) {
   const context = await browser.newContext({ viewport: { width: 480, height: 270 }, acceptDownloads: true });
   const page = await context.newPage();
+  if (init) await page.addInitScript(init);
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
   await page.goto(server.url + 'dist/index.html');
@@ -196,6 +197,17 @@ describe('video export', () => {
       assert.match(m.text, want);
     }
     assert.equal(downloads.length, 0);
+    await context.close();
+  });
+
+  test('a browser without video encoders says so', async () => {
+    const { page, context } = await openPage(() => {
+      delete window.VideoEncoder;
+    });
+    await startExport(page);
+    const m = await message(page);
+    assert.equal(m.kind, 'error');
+    assert.match(m.text, /cannot encode video/);
     await context.close();
   });
 });
