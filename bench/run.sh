@@ -11,3 +11,6 @@ done
 HOME=$(mktemp -d) https_proxy=http://127.0.0.1:9 "$here/scripts/with-display.sh" 1 "$build/vexilune_bench_web"
 echo "== core bundle install"
 no_proxy=127.0.0.1 "$build/vexilune_bench_update"
+if [ -x "$build/vexilune_bench_export" ]; then
+  HOME=$(mktemp -d) https_proxy=http://127.0.0.1:9 "$here/scripts/with-display.sh" 1 "$build/vexilune_bench_export"
+fi

@@ -66,6 +66,8 @@ set(vexilune_sources
     src/web/PageCommands.cpp
     src/web/ParameterEcho.cpp
     src/web/VexiluneWebHost.cpp
+    src/web/VideoFileWriter.cpp
+    src/web/VideoExportService.cpp
     src/editor/VexiluneEditor.cpp
     src/editor/FullscreenWindow.cpp
     src/editor/DescriptionEditor.cpp)

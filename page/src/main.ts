@@ -10,6 +10,10 @@ import { Overlay } from './ui/overlay';
 import { StandaloneAudio } from './standalone';
 import { Engine } from './render/engine';
 import { installTestHook, type PageParts } from './testhook';
+import { ExportPanel } from './ui/exportpanel';
+import { pageFrameRenderer } from './export/pagerenderer';
+import { DownloadSink } from './export/sink';
+import { PluginSink, pluginSavesExports } from './export/pluginsink';
 
 /** Seed of the page's random generator: Auto-Pilot's choices and the transition styles. */
 const PAGE_SEED = 1;
@@ -39,13 +43,18 @@ const parts: PageParts = {
   quality: new AdaptiveQuality({ scale: initialScale(window.innerWidth, window.innerHeight) }),
   engine: null,
   overlay: null,
+  exportPanel: null,
   standalone,
   frameTimes: [],
   qualityHeld: false,
   lastFrameAtMs: -1e9,
   seed: PAGE_SEED,
   step,
+  startFixed,
 };
+
+/** Width / height of the picture while an export draws it at its own size. */
+let exportAspect: number | null = null;
 
 function onFrame(frame: Frame, nowMs: number): void {
   parts.interpolator.push(frame.fft, nowMs);
@@ -70,8 +79,19 @@ function step(dt: number, frame: Frame | null | undefined = undefined): Drive | 
   const spectrum = interpolator.sample(held ? Number.MAX_SAFE_INTEGER : nowMs);
   const drive = director.step(dt, nowMs, bandEnergies(spectrum, standalone?.sampleRate ?? DEFAULT_SAMPLE_RATE, 1));
   overlay?.showMode(drive.mode);
-  engine.render(drive, spectrum, (window.innerWidth || 1) / (window.innerHeight || 1));
+  engine.render(drive, spectrum, exportAspect ?? (window.innerWidth || 1) / (window.innerHeight || 1));
   return drive;
+}
+
+/** Deterministic stepping at `fps` from a fresh state: same seed, empty analysis, new scenes. */
+function startFixed(fps: number): void {
+  parts.clock.startFixed(1000 / fps);
+  parts.director.reset(parts.seed);
+  parts.director.holdEnvelopes = false;
+  parts.interpolator = new FrameInterpolator();
+  parts.detector = new BeatDetector();
+  parts.lastFrameAtMs = -1e9;
+  parts.engine?.resetScenes();
 }
 
 function loop(wallMs: number): void {
@@ -162,6 +182,26 @@ function listenToKeys(): void {
   }
 }
 
+function mountExport(overlay: Overlay): ExportPanel {
+  const canvas = document.getElementById('view') as HTMLCanvasElement;
+  const panel = new ExportPanel({
+    renderer: (autoPilot) =>
+      parts.engine ? pageFrameRenderer(parts, canvas, { setAspect: (aspect) => (exportAspect = aspect) }, autoPilot) : null,
+    sink: () => (pluginSavesExports(hostGlobals) ? new PluginSink(hostGlobals) : new DownloadSink()),
+  });
+  panel.mount(document.body);
+  const section = document.createElement('section');
+  section.className = 'sec';
+  const open = document.createElement('button');
+  open.className = 'btn';
+  open.id = 'export-open';
+  open.textContent = 'Export video…';
+  open.onclick = () => panel.open();
+  section.append(open);
+  overlay.root.append(section);
+  return panel;
+}
+
 function start(): void {
   overlay = new Overlay(
     store,
@@ -175,6 +215,7 @@ function start(): void {
   );
   overlay.mount(document.body);
   parts.overlay = overlay;
+  parts.exportPanel = mountExport(overlay);
   if (bridge.fullscreen) document.body.classList.add('fs');
   startRenderer(document.getElementById('view') as HTMLCanvasElement);
   listenToKeys();

@@ -3,7 +3,7 @@
 
 import type { Frame } from './core/contract';
 import type { ParamStore } from './core/params';
-import { BeatDetector, FrameInterpolator } from './core/audio';
+import type { BeatDetector, FrameInterpolator } from './core/audio';
 import type { Director, Drive } from './core/director';
 import type { PageClock } from './core/pageclock';
 import type { AdaptiveQuality } from './core/quality';
@@ -11,6 +11,7 @@ import { modeInfo } from './core/modes';
 import { readFrame } from './core/contract';
 import type { Engine } from './render/engine';
 import type { Overlay } from './ui/overlay';
+import type { ExportPanel } from './ui/exportpanel';
 import type { StandaloneAudio } from './standalone';
 
 declare const __PAGE_VERSION__: string;
@@ -25,6 +26,7 @@ export interface PageParts {
   quality: AdaptiveQuality;
   engine: Engine | null;
   overlay: Overlay | null;
+  exportPanel: ExportPanel | null;
   standalone: StandaloneAudio | null;
   frameTimes: number[];
   qualityHeld: boolean;
@@ -32,6 +34,8 @@ export interface PageParts {
   seed: number;
   /** one display frame advancing `dt` seconds at the clock's page time */
   step(dt: number, frame?: Frame | null): Drive | null;
+  /** from here on the page moves only by fixed steps of 1/fps, from a fresh state */
+  startFixed(fps: number): void;
 }
 
 export function installTestHook(globals: Record<string, unknown>, page: PageParts): void {
@@ -90,13 +94,7 @@ export function installTestHook(globals: Record<string, unknown>, page: PagePart
      * per step, from a fresh state (same seed, empty analysis, new scenes).
      */
     startFixed(fps = 60) {
-      page.clock.startFixed(1000 / (Number(fps) || 60));
-      page.director.reset(page.seed);
-      page.director.holdEnvelopes = false;
-      page.interpolator = new FrameInterpolator();
-      page.detector = new BeatDetector();
-      page.lastFrameAtMs = -1e9;
-      page.engine?.resetScenes();
+      page.startFixed(Number(fps) || 60);
     },
     /**
      * One fixed step; `frame` (the plug-in's frame format) arrives with it when given. Returns
@@ -159,6 +157,14 @@ export function installTestHook(globals: Record<string, unknown>, page: PagePart
         engine.finish();
       }
       return (performance.now() - t0) / n;
+    },
+    /** Offers one more size in the export dialog. */
+    addExportSize(width: number, height: number) {
+      page.exportPanel?.addSize(width, height);
+    },
+    /** The last progress of the export dialog (frames, speed, render share). */
+    exportProgress() {
+      return page.exportPanel?.lastProgress ?? null;
     },
     holdQuality(on = true) {
       page.qualityHeld = !!on;

@@ -64,6 +64,7 @@ VexiluneWebHost::VexiluneWebHost (VexiluneProcessor& processorToUse)
                            .withUserScript (bridge::userScript (juce::JUCEApplicationBase::isStandaloneApp()))
                            .withResourceProvider ([host = this] (const juce::String& path) { return host->provideResource (path); },
                                                   std::nullopt);
+          options = videoExport.withNativeFunctions (options);
 
           return std::make_unique<PageBrowser> (options, [host = this] { host->echo.resendEverything(); },
                                                 [host = this] (const juce::String& url) { return host->allowNavigation (url); });

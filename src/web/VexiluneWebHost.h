@@ -1,6 +1,7 @@
 #pragma once
 
 #include "web/ParameterEcho.h"
+#include "web/VideoExportService.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -38,6 +39,9 @@ private:
     int trialTicksShown = 0;
 
 public:
+    // Saves the page's video exports; the browser's native functions lead to it.
+    VideoExportService videoExport;
+
     // Editors and the fullscreen window borrow it; it is never replaced or reloaded.
     const std::unique_ptr<juce::WebBrowserComponent> browser;
 

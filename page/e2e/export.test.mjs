@@ -1,0 +1,213 @@
+// End-to-end: "Export video" in Debian's Chromium, from a real audio file to a real downloaded
+// file, demuxed with mediabunny in Node and its frames decoded back in Chromium.
+import { test, before, after, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { Input, ALL_FORMATS, BufferSource, EncodedPacketSink } from 'mediabunny';
+import { startServer, launch, pageDir } from './harness.mjs';
+import { wavFile, noise } from './wav.mjs';
+
+const RATE = 48000;
+const CLICK_SAMPLE = RATE; // exactly 1.000 s
+let server, browser, dir;
+
+/** 3 s of stereo audio: silence with a 20 ms burst of noise at 1.000 s. */
+function clickWav(seconds = 3) {
+  const samples = new Float32Array(seconds * RATE);
+  const random = noise(7);
+  for (let i = CLICK_SAMPLE; i < CLICK_SAMPLE + 960; i++) samples[i] = random() * 0.9 * (1 - (i - CLICK_SAMPLE) / 960);
+  return wavFile([samples, samples], RATE);
+}
+
+before(async () => {
+  dir = mkdtempSync(path.join(tmpdir(), 'vexilune-export-'));
+  writeFileSync(path.join(dir, 'Click Track.wav'), clickWav());
+  writeFileSync(path.join(dir, 'empty.wav'), Buffer.alloc(0));
+  writeFileSync(path.join(dir, 'noise.mp3'), Buffer.from('this is not audio at all'.repeat(40)));
+  server = await startServer(pageDir);
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+async function openPage(init) {
+  const context = await browser.newContext({ viewport: { width: 480, height: 270 }, acceptDownloads: true });
+  const page = await context.newPage();
+  if (init) await page.addInitScript(init);
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  await page.goto(server.url + 'dist/index.html');
+  await page.waitForFunction(() => window.__vexiluneTest && document.getElementById('export-open'));
+  await page.evaluate(() => window.__vexiluneTest.addExportSize(320, 180));
+  return { page, context, problems };
+}
+
+/** Fills the dialog and presses Export. */
+async function startExport(page, { file = 'Click Track.wav', start = '', end = '' } = {}) {
+  await page.evaluate(() => document.getElementById('export-open').click());
+  await page.setInputFiles('input[name=audio]', path.join(dir, file));
+  await page.selectOption('select[name=size]', { label: '320×180' });
+  await page.selectOption('select[name=fps]', '30');
+  await page.fill('input[name=start]', start);
+  await page.fill('input[name=end]', end);
+  await page.click('.export-buttons .primary');
+}
+
+const message = (page) => page.waitForFunction(() => {
+  const m = document.querySelector('.export-message');
+  return m && m.textContent && document.querySelector('.export-progress').hidden ? { text: m.textContent, kind: m.dataset.kind } : null;
+}, null, { timeout: 120000 }).then((h) => h.jsonValue());
+
+/** Exports the click track; returns the file's bytes and name. */
+async function exportOnce() {
+  const { page, context, problems } = await openPage();
+  const download = page.waitForEvent('download', { timeout: 120000 });
+  await startExport(page);
+  const file = await download;
+  const target = path.join(dir, 'out-' + Math.random().toString(36).slice(2));
+  await file.saveAs(target);
+  const done = await message(page);
+  assert.equal(done.kind, 'done', done.text);
+  assert.deepEqual(problems, []);
+  const bytes = readFileSync(target);
+  return { bytes, name: file.suggestedFilename(), page, context };
+}
+
+async function demux(bytes) {
+  const input = new Input({ formats: ALL_FORMATS, source: new BufferSource(bytes) });
+  const video = await input.getPrimaryVideoTrack();
+  const audio = await input.getPrimaryAudioTrack();
+  const packets = [];
+  const sink = new EncodedPacketSink(video);
+  for await (const packet of sink.packets()) packets.push({ data: Buffer.from(packet.data).toString('base64'), timestamp: packet.timestamp, type: packet.type });
+  return {
+    mimeType: await input.getMimeType(),
+    width: video.displayWidth,
+    height: video.displayHeight,
+    duration: await video.computeDuration(),
+    stats: await video.computePacketStats(),
+    config: await video.getDecoderConfig(),
+    audio: audio && { duration: await audio.computeDuration(), channels: audio.numberOfChannels, sampleRate: audio.sampleRate, codec: audio.codec },
+    packets,
+  };
+}
+
+/** Decodes the video in Chromium: per frame its mean luminance and a hash of its pixels. */
+function decodeFrames(page, file) {
+  return page.evaluate(async ({ config, packets }) => {
+    const frames = [];
+    const canvas = new OffscreenCanvas(config.codedWidth, config.codedHeight);
+    const ctx = canvas.getContext('2d', { willReadFrequently: true });
+    const decoder = new VideoDecoder({
+      output: (frame) => {
+        ctx.drawImage(frame, 0, 0);
+        frame.close();
+        const px = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+        let lum = 0;
+        let hash = 2166136261;
+        for (let i = 0; i < px.length; i += 4) {
+          lum += 0.299 * px[i] + 0.587 * px[i + 1] + 0.114 * px[i + 2];
+          hash = Math.imul(hash ^ (px[i] | (px[i + 1] << 8) | (px[i + 2] << 16)), 16777619);
+        }
+        frames.push({ lum: lum / (px.length / 4), hash: hash >>> 0 });
+      },
+      error: (e) => { throw e; },
+    });
+    const description = config.description && Uint8Array.from(atob(config.description), (c) => c.charCodeAt(0));
+    decoder.configure({ ...config, description });
+    for (const p of packets)
+      decoder.decode(new EncodedVideoChunk({ type: p.type, timestamp: Math.round(p.timestamp * 1e6), data: Uint8Array.from(atob(p.data), (c) => c.charCodeAt(0)) }));
+    await decoder.flush();
+    return frames;
+  }, { config: { ...file.config, description: file.config.description && Buffer.from(file.config.description).toString('base64') }, packets: file.packets });
+}
+
+describe('video export', () => {
+  test('a 3 s clip at 320x180: duration, rate, size, sound, the click in its frame, the same file twice', async () => {
+    const first = await exportOnce();
+    const file = await demux(first.bytes);
+    assert.match(first.name, /^Click Track\.(mp4|webm)$/);
+    assert.equal(file.width, 320);
+    assert.equal(file.height, 180);
+    assert.ok(Math.abs(file.duration - 3) <= 1 / 30 + 1e-6, `video lasts ${file.duration} s`);
+    assert.equal(file.packets.length, 90);
+    assert.ok(Math.abs(file.stats.averagePacketRate - 30) < 0.5, `frame rate ${file.stats.averagePacketRate}`);
+    assert.ok(file.audio, 'an audio stream');
+    assert.equal(file.audio.channels, 2);
+    assert.ok(Math.abs(file.audio.duration - file.duration) <= 1 / 30 + 0.03, `audio ${file.audio.duration} s, video ${file.duration} s`);
+    console.log(`# ${file.mimeType}: ${file.config.codec} + ${file.audio.codec}, ${first.bytes.length} bytes`);
+
+    const frames = await decodeFrames(first.page, file);
+    assert.equal(frames.length, 90);
+    const lum = frames.map((f) => f.lum);
+    console.log('# mean luminance of frames 27..33: ' + lum.slice(27, 34).map((x) => x.toFixed(2)).join(' '));
+    // silence before the click: the picture barely changes from frame to frame
+    const quietStep = Math.max(...lum.slice(20, 30).map((x, i) => Math.abs(x - lum[19 + i])));
+    assert.ok(lum[30] - lum[29] > Math.max(1, 3 * quietStep), `frame 30 (1.000 s) answers the click: ${lum[29].toFixed(2)} -> ${lum[30].toFixed(2)}, quiet steps up to ${quietStep.toFixed(2)}`);
+    await first.context.close();
+
+    const second = await exportOnce();
+    const again = await decodeFrames(second.page, await demux(second.bytes));
+    assert.deepEqual(again.map((f) => f.hash), frames.map((f) => f.hash), 'two exports of the same input give the same frames');
+    await second.context.close();
+  });
+
+  test('Cancel stops the export and leaves no file; the dialog and live visuals come back', async () => {
+    const { page, context } = await openPage();
+    const downloads = [];
+    page.on('download', (d) => downloads.push(d));
+    await page.evaluate(() => window.__vexiluneTest.addExportSize(1920, 1080));
+    await page.evaluate(() => document.getElementById('export-open').click());
+    await page.setInputFiles('input[name=audio]', path.join(dir, 'Click Track.wav'));
+    await page.selectOption('select[name=size]', { label: '1920×1080' });
+    await page.click('.export-buttons .primary');
+    await page.waitForFunction(() => /^Frame [1-9]/.test(document.querySelector('.export-progress-text')?.textContent ?? ''), null, { timeout: 60000 });
+    await page.click('.export-progress button');
+    const done = await message(page);
+    assert.match(done.text, /cancelled/i);
+    assert.equal(downloads.length, 0);
+    assert.ok(await page.evaluate(() => !document.querySelector('.export-form').hidden));
+    const info = await page.evaluate(() => window.__vexiluneTest.info());
+    assert.deepEqual(info.window, { width: 480, height: 270 });
+    await page.waitForTimeout(300);
+    assert.equal(downloads.length, 0);
+    await context.close();
+  });
+
+  test('bad input gets a clear message and no file', async () => {
+    const { page, context } = await openPage();
+    const downloads = [];
+    page.on('download', (d) => downloads.push(d));
+    const cases = [
+      [{ file: 'empty.wav' }, /empty/],
+      [{ file: 'noise.mp3' }, /cannot be read/],
+      [{ start: '2', end: '1' }, /after the start/],
+      [{ start: '0:75' }, /seconds or minutes:seconds/],
+      [{ start: '5' }, /after the end of the track/],
+    ];
+    for (const [input, want] of cases) {
+      await startExport(page, input);
+      const m = await message(page);
+      assert.equal(m.kind, 'error', JSON.stringify(input));
+      assert.match(m.text, want);
+    }
+    assert.equal(downloads.length, 0);
+    await context.close();
+  });
+
+  test('a browser without video encoders says so', async () => {
+    const { page, context } = await openPage(() => {
+      delete window.VideoEncoder;
+    });
+    await startExport(page);
+    const m = await message(page);
+    assert.equal(m.kind, 'error');
+    assert.match(m.text, /cannot encode video/);
+    await context.close();
+  });
+});

@@ -1,0 +1,155 @@
+// The plug-in's spectrum analysis, computed in the page from decoded samples: every 2048 samples
+// a Hann-windowed 2048-point transform, levels from -100 dB to -30 dB, smoothed from one pass
+// to the next and stored as 1024 bytes. Level maths runs in single precision (Math.fround) as the
+// plug-in's does, so that both give the same bytes.
+
+import { FFT_SIZE, type Frame } from './contract';
+
+export const ANALYSIS_SIZE = 2048;
+export const ANALYSIS_BINS = ANALYSIS_SIZE / 2;
+/** Frames a second that the plug-in sends to the page. */
+export const FRAME_RATE = 15;
+
+const f = Math.fround;
+const MAGNITUDE_SCALE = f(1 / ANALYSIS_SIZE);
+const FLOOR_DB = -100;
+const SPAN_DB = 70;
+const SMOOTHING = f(0.72);
+const SMOOTHING_GAIN = f(1 - SMOOTHING);
+
+/** The plug-in's window: Hann over size - 1, scaled so that its mean is 1 (float sums). */
+function hannWindow(): Float32Array {
+  const table = new Float32Array(ANALYSIS_SIZE);
+  const pi = f(Math.PI);
+  for (let i = 0; i < ANALYSIS_SIZE; i++) table[i] = 0.5 - 0.5 * f(Math.cos(f(f(f(2 * i) * pi) / (ANALYSIS_SIZE - 1))));
+  let sum = 0;
+  for (let i = 0; i < ANALYSIS_SIZE; i++) sum = f(sum + table[i]);
+  const factor = f(ANALYSIS_SIZE / sum);
+  for (let i = 0; i < ANALYSIS_SIZE; i++) table[i] = f(table[i] * factor);
+  return table;
+}
+
+const WINDOW = hannWindow();
+const BIT_REVERSED = (() => {
+  const order = Math.log2(ANALYSIS_SIZE);
+  const table = new Uint16Array(ANALYSIS_SIZE);
+  for (let i = 0; i < ANALYSIS_SIZE; i++) {
+    let r = 0;
+    for (let b = 0; b < order; b++) r |= ((i >> b) & 1) << (order - 1 - b);
+    table[i] = r;
+  }
+  return table;
+})();
+
+/** Magnitudes of bins 0..1023 of the windowed block (iterative radix-2, double precision). */
+function magnitudes(block: Float32Array, out: Float32Array, re: Float64Array, im: Float64Array): void {
+  for (let i = 0; i < ANALYSIS_SIZE; i++) {
+    re[BIT_REVERSED[i]] = f(block[i] * WINDOW[i]);
+    im[i] = 0;
+  }
+  for (let size = 2; size <= ANALYSIS_SIZE; size *= 2) {
+    const half = size / 2;
+    const step = (-2 * Math.PI) / size;
+    for (let start = 0; start < ANALYSIS_SIZE; start += size) {
+      for (let k = 0; k < half; k++) {
+        const wr = Math.cos(step * k);
+        const wi = Math.sin(step * k);
+        const a = start + k;
+        const b = a + half;
+        const tr = re[b] * wr - im[b] * wi;
+        const ti = re[b] * wi + im[b] * wr;
+        re[b] = re[a] - tr;
+        im[b] = im[a] - ti;
+        re[a] += tr;
+        im[a] += ti;
+      }
+    }
+  }
+  for (let k = 0; k < ANALYSIS_BINS; k++) out[k] = Math.hypot(re[k], im[k]);
+}
+
+export function levelFromMagnitude(unscaledMagnitude: number): number {
+  const magnitude = f(f(unscaledMagnitude) * MAGNITUDE_SCALE);
+  const decibels = magnitude > 0 ? Math.max(f(20 * f(Math.log10(magnitude))), FLOOR_DB) : FLOOR_DB;
+  return Math.min(1, Math.max(0, f(f(decibels - FLOOR_DB) / SPAN_DB)));
+}
+
+export function smoothLevel(previous: number, level: number): number {
+  return f(f(previous * SMOOTHING) + f(level * SMOOTHING_GAIN));
+}
+
+export function levelToByte(smoothedLevel: number): number {
+  // The plug-in rounds half away from zero; levels are never negative.
+  return Math.floor(f(smoothedLevel * 255) + 0.5) & 0xff;
+}
+
+/**
+ * The bytes after every analysis pass of a mono signal: pass p covers samples
+ * [p * 2048, (p + 1) * 2048). A trailing part block makes no pass, as in the plug-in.
+ */
+export function analysePasses(samples: Float32Array): Uint8Array[] {
+  const passes: Uint8Array[] = [];
+  const smoothed = new Float32Array(ANALYSIS_BINS);
+  const mags = new Float32Array(ANALYSIS_BINS);
+  const re = new Float64Array(ANALYSIS_SIZE);
+  const im = new Float64Array(ANALYSIS_SIZE);
+  for (let start = 0; start + ANALYSIS_SIZE <= samples.length; start += ANALYSIS_SIZE) {
+    magnitudes(samples.subarray(start, start + ANALYSIS_SIZE), mags, re, im);
+    const bytes = new Uint8Array(ANALYSIS_BINS);
+    for (let k = 0; k < ANALYSIS_BINS; k++) {
+      smoothed[k] = smoothLevel(smoothed[k], levelFromMagnitude(mags[k]));
+      bytes[k] = levelToByte(smoothed[k]);
+    }
+    passes.push(bytes);
+  }
+  return passes;
+}
+
+/** The plug-in's analysis signal: the mean of the first two channels. */
+export function mixToMono(channels: Float32Array[]): Float32Array {
+  const used = channels.slice(0, 2);
+  if (used.length === 0) return new Float32Array(0);
+  const out = new Float32Array(used[0].length);
+  for (let i = 0; i < out.length; i++) {
+    let sum = 0;
+    for (const channel of used) sum = f(sum + channel[i]);
+    out[i] = f(sum / used.length);
+  }
+  return out;
+}
+
+/**
+ * A whole track's analysis as 15 frames a second. The passes run at the plug-in's cadence (so
+ * the smoothing is the plug-in's), and the frame for time t holds every second byte of the pass
+ * whose window holds t: the picture answers a sound in the frame of the sound, where the live
+ * plug-in lags by up to one pass.
+ */
+export class TrackSpectrum {
+  private readonly passes: Uint8Array[];
+
+  constructor(samples: Float32Array, readonly sampleRate: number) {
+    this.passes = analysePasses(samples);
+  }
+
+  get passCount(): number {
+    return this.passes.length;
+  }
+
+  /** Index of the 15 Hz frame due at or before `seconds`. */
+  static frameIndexAt(seconds: number): number {
+    return Math.floor(seconds * FRAME_RATE + 1e-9);
+  }
+
+  /** Index of the pass whose window holds the time of frame `frameIndex`. */
+  passForFrame(frameIndex: number): number {
+    return Math.floor(Math.floor((frameIndex * this.sampleRate) / FRAME_RATE + 1e-6) / ANALYSIS_SIZE);
+  }
+
+  /** The frame due at `frameIndex / 15` seconds (the last pass after the end, silence without any). */
+  frame(frameIndex: number): Frame {
+    const fft = new Uint8Array(FFT_SIZE);
+    const bytes = this.passes[Math.min(this.passForFrame(frameIndex), this.passes.length - 1)];
+    if (bytes) for (let k = 0; k < FFT_SIZE; k++) fft[k] = bytes[2 * k];
+    return { fft, bpm: 0, playing: false };
+  }
+}
