@@ -17,7 +17,12 @@ namespace
 // Resident memory (kB) of the WebKit processes that this process started (through any helper).
 long webProcessKilobytes()
 {
-    struct Process { juce::String parent; juce::String name; long kilobytes = 0; };
+    struct Process
+    {
+        juce::String parent;
+        juce::String name;
+        long kilobytes = 0;
+    };
     std::map<juce::String, Process> processes;
     for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
     {
@@ -52,7 +57,8 @@ void exportOnce (int seconds, int width, int height)
     editor->setVisible (true);
     auto& host = *processor->getOrCreateWebHost();
     const auto target = folder.root.getChildFile ("bench.webm");
-    host.videoExport.chooseFile = [target] (const juce::File&, std::function<void (const juce::File&)> onChosen) { onChosen (target); };
+    host.videoExport.chooseFile = [target] (const juce::File&, std::function<void (const juce::File&)> onChosen)
+    { onChosen (target); };
 
     if (! exportdriver::waitForPage (*host.browser))
     {
@@ -63,14 +69,23 @@ void exportOnce (int seconds, int width, int height)
     const auto start = std::chrono::steady_clock::now();
     evaluateInPage (*host.browser, exportdriver::startScript (seconds, 0.5, width, height));
     long peakKilobytes = 0;
-    const auto outcome = exportdriver::waitForOutcome (*host.browser, 3600 * 1000, [&] { peakKilobytes = juce::jmax (peakKilobytes, webProcessKilobytes()); });
+    const auto outcome = exportdriver::waitForOutcome (*host.browser, 3600 * 1000, [&]
+                                                       { peakKilobytes = juce::jmax (peakKilobytes, webProcessKilobytes()); });
     const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     const auto progress = evaluateInPage (*host.browser, "JSON.stringify(window.__vexiluneTest.exportProgress())").value_or ("{}");
     const auto parsed = juce::JSON::parse (progress.toString());
 
     std::printf ("%dx%d, %d s: %.3fx real time over the whole export (%.1f s), %.3fx while rendering, drawing %.0f %% of the time; %.1f MiB; peak web process RSS %ld MiB; %s\n",
-                 width, height, seconds, seconds / elapsed, elapsed, (double) parsed["speed"], 100.0 * (double) parsed["renderShare"],
-                 (double) target.getSize() / (1 << 20), peakKilobytes / 1024, outcome.toRawUTF8());
+                 width,
+                 height,
+                 seconds,
+                 seconds / elapsed,
+                 elapsed,
+                 (double) parsed["speed"],
+                 100.0 * (double) parsed["renderShare"],
+                 (double) target.getSize() / (1 << 20),
+                 peakKilobytes / 1024,
+                 outcome.toRawUTF8());
 
     processor->editorBeingDeleted (editor.get());
     editor.reset();

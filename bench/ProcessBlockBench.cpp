@@ -77,6 +77,9 @@ int main (int argc, char** argv)
                      "processBlock: %.1f us per second of stereo 48 kHz audio (%.4f %% of one core)\n"
                      "floor:        %.1f us for the same audio (window + 2048-point FFT + 1024 log10 per frame)\n"
                      "ratio:        %.2fx the floor (goal: at most 1.3x)\n",
-                     process, process / 1.0e4, floor, process / floor);
+                     process,
+                     process / 1.0e4,
+                     floor,
+                     process / floor);
     return 0;
 }

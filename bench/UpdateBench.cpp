@@ -41,8 +41,7 @@ int main()
     LocalHttpServer server (site);
     const ReleaseKey key;
     juce::ChildProcess publish;
-    publish.start (juce::StringArray { VEXILUNE_PUBLISH_TOOL, page.getFullPathName(), site.getChildFile ("packs").getFullPathName(),
-                                       "--base-url", server.url ("/packs/"), "--key", key.secretFile.getFullPathName() });
+    publish.start (juce::StringArray { VEXILUNE_PUBLISH_TOOL, page.getFullPathName(), site.getChildFile ("packs").getFullPathName(), "--base-url", server.url ("/packs/"), "--key", key.secretFile.getFullPathName() });
     publish.readAllProcessOutput();
     const auto bundleSize = site.getChildFile ("packs/core-9.0.0.zip").getSize();
 
@@ -61,7 +60,10 @@ int main()
     const auto peak = statusKilobytes ("VmHWM");
 
     std::printf ("installed a %.1f MB bundle in %.2f s; peak resident memory grew by %.1f MB (%.2fx the bundle)\n",
-                 bundleSize / 1048576.0, seconds, (peak - baseline) / 1024.0, (peak - baseline) * 1024.0 / (double) bundleSize);
+                 bundleSize / 1048576.0,
+                 seconds,
+                 (peak - baseline) / 1024.0,
+                 (peak - baseline) * 1024.0 / (double) bundleSize);
     std::printf ("log: %s\n", packs.getChildFile ("update.log").loadFileAsString().trim().replace ("\r\n", " | ").toRawUTF8());
     return packs.getChildFile ("core-9.0.0/assets.bin").getSize() == (20 << 20) ? 0 : 1;
 }

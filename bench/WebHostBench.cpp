@@ -7,8 +7,8 @@
 #include "web/VexiluneWebHost.h"
 
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -36,7 +36,9 @@ void editorOpening()
     auto processor = std::make_unique<VexiluneProcessor>();
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
     const auto constructed = millisecondsSince (start);
-    pumpMessagesUntil ([&pageOpens] { return pageOpens.count() > 0; }, 30000);
+    pumpMessagesUntil ([&pageOpens]
+                       { return pageOpens.count() > 0; },
+                       30000);
     const auto firstRequest = millisecondsSince (start);
     auto* host = processor->getOrCreateWebHost();
     waitForFixturePage (*host->browser);
@@ -78,7 +80,8 @@ void tickCost()
     }
     const auto perTick = millisecondsSince (start) * 1000.0 / ticks;
     std::printf ("frame build + echo check: %.2f us per tick, %.3f %% of the 33 ms period (goal below 0.5 %%)\n",
-                 perTick, 100.0 * perTick / 33000.0);
+                 perTick,
+                 100.0 * perTick / 33000.0);
 }
 
 void framesReceived()
@@ -91,7 +94,7 @@ void framesReceived()
 
     std::atomic<bool> running { true };
     std::thread audio ([&]
-    {
+                       {
         processor->prepareToPlay (48000.0, 512);
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
@@ -104,8 +107,7 @@ void framesReceived()
             }
             processor->processBlock (buffer, midi);
             std::this_thread::sleep_for (std::chrono::microseconds (10667)); // real time at 48 kHz
-        }
-    });
+        } });
 
     const auto before = (int) evaluateInPage (*host->browser, "window.__test.frames").value_or (0);
     const auto start = Clock::now();

@@ -22,16 +22,16 @@ inline void initialiseFrameworkOnce()
 }
 
 // Stops the run with a message libFuzzer records as a crash, input saved.
-#define FUZZ_EXPECT(condition, ...)                                                   \
-    do                                                                                \
-    {                                                                                 \
-        if (! (condition))                                                            \
-        {                                                                             \
-            std::fprintf (stderr, "property failed: %s: ", #condition);               \
-            std::fprintf (stderr, __VA_ARGS__);                                       \
-            std::fprintf (stderr, "\n");                                              \
-            std::abort();                                                             \
-        }                                                                             \
+#define FUZZ_EXPECT(condition, ...)                                     \
+    do                                                                  \
+    {                                                                   \
+        if (! (condition))                                              \
+        {                                                               \
+            std::fprintf (stderr, "property failed: %s: ", #condition); \
+            std::fprintf (stderr, __VA_ARGS__);                         \
+            std::fprintf (stderr, "\n");                                \
+            std::abort();                                               \
+        }                                                               \
     } while (false)
 
 // Unpacking never creates a symbolic link, so none may be found below folder.

@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <string>
 #include <mutex>
+#include <string>
 
 namespace
 {
@@ -68,7 +68,7 @@ private:
                 body = path.endsWith ("manifest.json") ? manifest : bundle;
             }
             const auto head = "HTTP/1.1 200 OK\r\nContent-Length: " + juce::String ((juce::int64) body.size())
-                            + "\r\nConnection: close\r\n\r\n";
+                              + "\r\nConnection: close\r\n\r\n";
             client->write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
             if (! body.empty())
                 client->write (body.data(), (int) body.size());
@@ -112,8 +112,7 @@ struct FuzzKey
     {
         const auto message = releaseMessage (release);
         unsigned char signature[crypto_sign_BYTES];
-        crypto_sign_detached (signature, nullptr, reinterpret_cast<const unsigned char*> (message.toRawUTF8()),
-                              message.getNumBytesAsUTF8(), secretKey);
+        crypto_sign_detached (signature, nullptr, reinterpret_cast<const unsigned char*> (message.toRawUTF8()), message.getNumBytesAsUTF8(), secretKey);
         return base64 (signature, sizeof (signature));
     }
 
@@ -135,8 +134,7 @@ juce::String signatureFor (const std::string& manifest, const FuzzKey& key)
             if (candidate.isObject() && candidate.getProperty ("id", {}).toString() == "core")
                 entry = candidate;
 
-    return key.sign ({ "core", entry.getProperty ("version", {}).toString(), entry.getProperty ("sha256", {}).toString(),
-                       (juce::int64) entry.getProperty ("size", 0), (juce::int64) entry.getProperty ("releasedAt", 0) });
+    return key.sign ({ "core", entry.getProperty ("version", {}).toString(), entry.getProperty ("sha256", {}).toString(), (juce::int64) entry.getProperty ("size", 0), (juce::int64) entry.getProperty ("releasedAt", 0) });
 }
 }
 

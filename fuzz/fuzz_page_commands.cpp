@@ -32,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput (const unsigned char* data, size_t size)
     for (auto* parameter : processor.getParameters())
     {
         const auto value = parameter->getValue();
-        FUZZ_EXPECT (std::isfinite (value) && value >= 0.0f && value <= 1.0f, "%s = %f after %d commands",
-                     parameter->getName (100).toRawUTF8(), (double) value, (int) commands.size());
+        FUZZ_EXPECT (std::isfinite (value) && value >= 0.0f && value <= 1.0f, "%s = %f after %d commands", parameter->getName (100).toRawUTF8(), (double) value, (int) commands.size());
     }
     return 0;
 }

@@ -56,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput (const unsigned char* data, size_t size)
     if (file != juce::File())
     {
         const auto realFile = real (file).string();
-        FUZZ_EXPECT (realFile.rfind (realRoot, 0) == 0, "\"%s\" resolved to %s outside %s", request.toRawUTF8(),
-                     realFile.c_str(), realRoot.c_str());
+        FUZZ_EXPECT (realFile.rfind (realRoot, 0) == 0, "\"%s\" resolved to %s outside %s", request.toRawUTF8(), realFile.c_str(), realRoot.c_str());
         FUZZ_EXPECT (file.existsAsFile(), "\"%s\" resolved to a missing file", request.toRawUTF8());
     }
     return 0;

@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput (const unsigned char* data, size_t size)
     for (auto* parameter : processor.getParameters())
     {
         const auto value = parameter->getValue();
-        FUZZ_EXPECT (std::isfinite (value) && value >= 0.0f && value <= 1.0f, "%s = %f",
-                     parameter->getName (100).toRawUTF8(), (double) value);
+        FUZZ_EXPECT (std::isfinite (value) && value >= 0.0f && value <= 1.0f, "%s = %f", parameter->getName (100).toRawUTF8(), (double) value);
     }
 
     juce::MemoryBlock saved;
@@ -28,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput (const unsigned char* data, size_t size)
     const auto& ours = processor.getParameters();
     const auto& theirs = echo.getParameters();
     for (int i = 0; i < ours.size(); ++i)
-        FUZZ_EXPECT (std::abs (ours[i]->getValue() - theirs[i]->getValue()) < 1.0e-6f, "%s does not round trip",
-                     ours[i]->getName (100).toRawUTF8());
+        FUZZ_EXPECT (std::abs (ours[i]->getValue() - theirs[i]->getValue()) < 1.0e-6f, "%s does not round trip", ours[i]->getName (100).toRawUTF8());
     return 0;
 }

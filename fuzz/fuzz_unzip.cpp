@@ -31,7 +31,9 @@ void expectContained (const fs::path& sandbox, const fs::path& folder)
             total += it->file_size();
     }
     FUZZ_EXPECT (entries <= limits.maxEntries && (std::intmax_t) total <= limits.maxTotalBytes,
-                 "unpacked %d entries of %ju bytes", entries, total);
+                 "unpacked %d entries of %ju bytes",
+                 entries,
+                 total);
 }
 }
 

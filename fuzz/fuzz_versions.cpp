@@ -21,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput (const unsigned char* data, size_t size)
 
     FUZZ_EXPECT (compareVersions (a, a) == 0, "\"%s\" is not equal to itself", a.toRawUTF8());
     FUZZ_EXPECT (compareVersions (b, b) == 0, "\"%s\" is not equal to itself", b.toRawUTF8());
-    FUZZ_EXPECT (sign (compareVersions (a, b)) == -sign (compareVersions (b, a)), "\"%s\" vs \"%s\" is not antisymmetric",
-                 a.toRawUTF8(), b.toRawUTF8());
+    FUZZ_EXPECT (sign (compareVersions (a, b)) == -sign (compareVersions (b, a)), "\"%s\" vs \"%s\" is not antisymmetric", a.toRawUTF8(), b.toRawUTF8());
 
     const auto plain = isPlainFolderNamePart (a);
     FUZZ_EXPECT (! plain || (! a.containsChar ('/') && ! a.containsChar ('\\') && a != ".." && a.isNotEmpty()),
-                 "\"%s\" taken as a plain folder name part", a.toRawUTF8());
+                 "\"%s\" taken as a plain folder name part",
+                 a.toRawUTF8());
     return 0;
 }

@@ -16,7 +16,10 @@ const SECONDS_1080 = Number(process.env.BENCH_SECONDS_1080 || 1);
 const MODES = process.env.BENCH_MODES ? process.env.BENCH_MODES.split(',').map(Number) : [...Array(48).keys()];
 const modeList = (text) => (text ? text.split(',').map(Number) : []);
 // an empty BENCH_MODES_1080 skips the 1920x1080 part
-const MODES_1080 = process.env.BENCH_MODES_1080 !== undefined ? modeList(process.env.BENCH_MODES_1080) : [...Array(12).keys()].map((f) => f * 4 + (f % 4));
+const MODES_1080 =
+  process.env.BENCH_MODES_1080 !== undefined
+    ? modeList(process.env.BENCH_MODES_1080)
+    : [...Array(12).keys()].map((f) => f * 4 + (f % 4));
 const BC_PRESETS = Number(process.env.BENCH_BC_PRESETS || 4);
 const BASELINE = process.env.BENCH_BASELINE || '';
 const WARMUP_MS = 600;
@@ -36,21 +39,34 @@ function cpuTicks(rootPid) {
       const st = readFileSync(`/proc/${d}/stat`, 'utf8');
       const rest = st.slice(st.lastIndexOf(')') + 2).split(' ');
       const comm = st.slice(st.indexOf('(') + 1, st.lastIndexOf(')'));
-      procs.set(Number(d), { ppid: Number(rest[1]), ticks: Number(rest[11]) + Number(rest[12]), chrome: /chrom/i.test(comm) });
-    } catch { /* process ended */ }
+      procs.set(Number(d), {
+        ppid: Number(rest[1]),
+        ticks: Number(rest[11]) + Number(rest[12]),
+        chrome: /chrom/i.test(comm),
+      });
+    } catch {
+      /* process ended */
+    }
   }
   const tree = new Set([rootPid]);
   let grew = true;
   while (grew) {
     grew = false;
-    for (const [pid, p] of procs) if (!tree.has(pid) && tree.has(p.ppid)) { tree.add(pid); grew = true; }
+    for (const [pid, p] of procs)
+      if (!tree.has(pid) && tree.has(p.ppid)) {
+        tree.add(pid);
+        grew = true;
+      }
   }
   let sum = 0;
   for (const pid of tree) if (procs.get(pid)?.chrome) sum += procs.get(pid).ticks;
   return sum;
 }
 
-const q = (arr, p) => { const s = [...arr].sort((a, b) => a - b); return s.length ? s[Math.min(s.length - 1, Math.floor(s.length * p))] : NaN; };
+const q = (arr, p) => {
+  const s = [...arr].sort((a, b) => a - b);
+  return s.length ? s[Math.min(s.length - 1, Math.floor(s.length * p))] : NaN;
+};
 
 async function window_(browser, pid, page, getTimes, reset, seconds) {
   await reset();
@@ -61,7 +77,13 @@ async function window_(browser, pid, page, getTimes, reset, seconds) {
   const wall = (Date.now() - t0) / 1000;
   const cpu = ((cpuTicks(pid) - c0) / CLK_TCK / wall) * 100;
   const total = times.reduce((a, b) => a + b, 0) / 1000;
-  return { fps: total > 0 ? times.length / total : 0, median: q(times, 0.5), p95: q(times, 0.95), cpu, frames: times.length };
+  return {
+    fps: total > 0 ? times.length / total : 0,
+    median: q(times, 0.5),
+    p95: q(times, 0.95),
+    cpu,
+    frames: times.length,
+  };
 }
 
 /** The built page in a new tab, fed like the plug-in feeds it, controls hidden. */
@@ -76,7 +98,11 @@ async function openVexilune(browser, url, size) {
       const fft = new Array(512);
       const kick = n % 8 < 2 ? 1 : 0.35;
       for (let k = 0; k < 512; k++) {
-        const v = 220 * kick * Math.exp(-((k - 2) ** 2) / 6) + 140 * Math.exp(-((k - 30 - 10 * Math.sin(n * 0.1)) ** 2) / 200) + 90 * Math.exp(-((k - 200) ** 2) / 1600) * (n % 2 ? 1 : 0.6) + Math.max(0, 80 - k * 0.15);
+        const v =
+          220 * kick * Math.exp(-((k - 2) ** 2) / 6) +
+          140 * Math.exp(-((k - 30 - 10 * Math.sin(n * 0.1)) ** 2) / 200) +
+          90 * Math.exp(-((k - 200) ** 2) / 1600) * (n % 2 ? 1 : 0.6) +
+          Math.max(0, 80 - k * 0.15);
         fft[k] = Math.max(0, Math.min(255, Math.round(v)));
       }
       window[__contract.frame] = { fft, bpm: 120, playing: true };
@@ -84,7 +110,9 @@ async function openVexilune(browser, url, size) {
     }, 1000 / 15);
   });
   await page.goto(url);
-  await page.waitForFunction(() => window.__vexiluneTest && window.__vexiluneTest.info().webgl, null, { timeout: 20000 });
+  await page.waitForFunction(() => window.__vexiluneTest && window.__vexiluneTest.info().webgl, null, {
+    timeout: 20000,
+  });
   await page.mouse.move(5, 5);
   await page.evaluate(() => document.body.classList.add('idle')); // controls hidden, as when playing
   const cdp = await page.context().newCDPSession(page);
@@ -96,12 +124,25 @@ async function openVexilune(browser, url, size) {
 async function measureMode(browser, pid, page, m, seconds) {
   await page.evaluate((m) => window[__contract.echo]('mode', m), m);
   await page.waitForTimeout(WARMUP_MS);
-  const r = await window_(browser, pid, page,
+  const r = await window_(
+    browser,
+    pid,
+    page,
     () => page.evaluate(() => window.__vexiluneTest.frameTimes()),
-    () => page.evaluate(() => window.__vexiluneTest.resetFrameTimes()), seconds);
+    () => page.evaluate(() => window.__vexiluneTest.resetFrameTimes()),
+    seconds,
+  );
   const info = await page.evaluate(() => window.__vexiluneTest.info());
-  const row = { mode: m, name: info.name, ...r, render: `${info.render.width}x${info.render.height}`, scale: info.scale };
-  console.log(`  ${String(m).padStart(2)} ${info.name.padEnd(18)} ${row.fps.toFixed(1).padStart(5)} fps  median ${row.median.toFixed(1).padStart(6)} ms  p95 ${row.p95.toFixed(1).padStart(6)} ms  render ${row.render.padEnd(9)}  cpu ${row.cpu.toFixed(0).padStart(3)}%`);
+  const row = {
+    mode: m,
+    name: info.name,
+    ...r,
+    render: `${info.render.width}x${info.render.height}`,
+    scale: info.scale,
+  };
+  console.log(
+    `  ${String(m).padStart(2)} ${info.name.padEnd(18)} ${row.fps.toFixed(1).padStart(5)} fps  median ${row.median.toFixed(1).padStart(6)} ms  p95 ${row.p95.toFixed(1).padStart(6)} ms  render ${row.render.padEnd(9)}  cpu ${row.cpu.toFixed(0).padStart(3)}%`,
+  );
   return row;
 }
 
@@ -112,12 +153,26 @@ async function measureMode(browser, pid, page, m, seconds) {
  */
 async function measureTransitions(browser, pid, page, modes, seconds) {
   const pair = [modes[0], modes[Math.floor(modes.length / 2)]];
-  await page.evaluate((pair) => { let k = 0; window.__changes = setInterval(() => window[__contract.echo]('mode', pair[k++ % 2]), 500); }, pair);
+  await page.evaluate((pair) => {
+    let k = 0;
+    window.__changes = setInterval(() => window[__contract.echo]('mode', pair[k++ % 2]), 500);
+  }, pair);
   await page.waitForTimeout(1200);
-  const r = await window_(browser, pid, page,
-    () => page.evaluate(() => { clearInterval(window.__changes); return window.__vexiluneTest.frameTimes(); }),
-    () => page.evaluate(() => window.__vexiluneTest.resetFrameTimes()), seconds * 2);
-  console.log(`  during transitions (modes ${pair.join(' ↔ ')}, a change every 500 ms): ${r.fps.toFixed(1)} fps  median ${r.median.toFixed(1)} ms  p95 ${r.p95.toFixed(1)} ms`);
+  const r = await window_(
+    browser,
+    pid,
+    page,
+    () =>
+      page.evaluate(() => {
+        clearInterval(window.__changes);
+        return window.__vexiluneTest.frameTimes();
+      }),
+    () => page.evaluate(() => window.__vexiluneTest.resetFrameTimes()),
+    seconds * 2,
+  );
+  console.log(
+    `  during transitions (modes ${pair.join(' ↔ ')}, a change every 500 ms): ${r.fps.toFixed(1)} fps  median ${r.median.toFixed(1)} ms  p95 ${r.p95.toFixed(1)} ms`,
+  );
   return { pair, ...r };
 }
 
@@ -155,13 +210,26 @@ async function benchButterchurn(browser, pid, url, size, count, seconds) {
   await page.waitForFunction(() => window.bc.ready);
   const rows = [];
   for (let i = 0; i < count; i++) {
-    const name = await page.evaluate((i) => { window.bc.load(i * 7); return window.bc.names[(i * 7) % window.bc.names.length]; }, i);
+    const name = await page.evaluate((i) => {
+      window.bc.load(i * 7);
+      return window.bc.names[(i * 7) % window.bc.names.length];
+    }, i);
     await page.waitForTimeout(WARMUP_MS + 400);
-    const r = await window_(browser, pid, page,
+    const r = await window_(
+      browser,
+      pid,
+      page,
       () => page.evaluate(() => window.bc.frameTimes.slice()),
-      () => page.evaluate(() => { window.bc.frameTimes.length = 0; }), Math.max(seconds, 2));
+      () =>
+        page.evaluate(() => {
+          window.bc.frameTimes.length = 0;
+        }),
+      Math.max(seconds, 2),
+    );
     rows.push({ name, ...r });
-    console.log(`  butterchurn ${name.slice(0, 48).padEnd(48)} ${r.fps.toFixed(1).padStart(5)} fps  median ${r.median.toFixed(1).padStart(6)} ms  p95 ${r.p95.toFixed(1).padStart(7)} ms  cpu ${r.cpu.toFixed(0).padStart(3)}%`);
+    console.log(
+      `  butterchurn ${name.slice(0, 48).padEnd(48)} ${r.fps.toFixed(1).padStart(5)} fps  median ${r.median.toFixed(1).padStart(6)} ms  p95 ${r.p95.toFixed(1).padStart(7)} ms  cpu ${r.cpu.toFixed(0).padStart(3)}%`,
+    );
   }
   await page.close();
   return rows;
@@ -177,28 +245,52 @@ async function benchBaseline(browser, pid, size, seconds) {
     function f(t) { requestAnimationFrame(f); if (last) ft.push(t - last); last = t; gl.clearColor((n++ % 60) / 60, 0.1, 0.2, 1); gl.clear(gl.COLOR_BUFFER_BIT); }
     requestAnimationFrame(f);</script>`);
   await page.waitForTimeout(WARMUP_MS);
-  const r = await window_(browser, pid, page, () => page.evaluate(() => window.ft.slice()), () => page.evaluate(() => { window.ft = []; }), seconds);
-  console.log(`  empty WebGL canvas (${size.width >> 1}x${size.height >> 1} shown at ${size.width}x${size.height}): ${r.fps.toFixed(1)} fps  median ${r.median.toFixed(1)} ms  cpu ${r.cpu.toFixed(0)}%`);
+  const r = await window_(
+    browser,
+    pid,
+    page,
+    () => page.evaluate(() => window.ft.slice()),
+    () =>
+      page.evaluate(() => {
+        window.ft = [];
+      }),
+    seconds,
+  );
+  console.log(
+    `  empty WebGL canvas (${size.width >> 1}x${size.height >> 1} shown at ${size.width}x${size.height}): ${r.fps.toFixed(1)} fps  median ${r.median.toFixed(1)} ms  cpu ${r.cpu.toFixed(0)}%`,
+  );
   await page.close();
   return r;
 }
 
 function summary(label, rows, bc, base) {
   const fps = rows.map((r) => r.fps);
-  const med = q(rows.map((r) => r.median), 0.5);
-  const bcMed = q(bc.map((r) => r.median), 0.5);
+  const med = q(
+    rows.map((r) => r.median),
+    0.5,
+  );
+  const bcMed = q(
+    bc.map((r) => r.median),
+    0.5,
+  );
   const minScale = Math.min(...rows.map((r) => r.scale));
   const s = {
     label,
     modes: rows.length,
-    fpsMin: Math.min(...fps), fpsMax: Math.max(...fps), fpsMedian: q(fps, 0.5),
+    fpsMin: Math.min(...fps),
+    fpsMax: Math.max(...fps),
+    fpsMedian: q(fps, 0.5),
     modesBelow30: rows.filter((r) => r.fps < 30).map((r) => r.mode),
-    medianFrameMs: med, minScale,
-    butterchurnFps: bc.map((r) => r.fps), butterchurnMedianFrameMs: bcMed,
+    medianFrameMs: med,
+    minScale,
+    butterchurnFps: bc.map((r) => r.fps),
+    butterchurnMedianFrameMs: bcMed,
     ratio: bcMed / med,
     emptyCanvasFps: base.fps,
   };
-  console.log(`\n${label}: ${s.modes} modes, ${s.fpsMin.toFixed(1)}–${s.fpsMax.toFixed(1)} fps (median ${s.fpsMedian.toFixed(1)}), median frame ${med.toFixed(1)} ms, smallest render scale ${minScale}`);
+  console.log(
+    `\n${label}: ${s.modes} modes, ${s.fpsMin.toFixed(1)}–${s.fpsMax.toFixed(1)} fps (median ${s.fpsMedian.toFixed(1)}), median frame ${med.toFixed(1)} ms, smallest render scale ${minScale}`,
+  );
   console.log(`  modes under 30 fps: ${s.modesBelow30.length ? s.modesBelow30.join(', ') : 'none'}`);
   console.log(`  ceiling of this browser (empty WebGL canvas): ${base.fps.toFixed(1)} fps`);
   console.log(`  butterchurn: ${bc.map((r) => r.fps.toFixed(1)).join(' / ')} fps, median frame ${bcMed.toFixed(1)} ms`);
@@ -208,19 +300,38 @@ function summary(label, rows, bc, base) {
 
 /** This build against an older one, mode by mode, from the same run. */
 function compare(rows, oldRows) {
-  const med = q(rows.map((r) => r.median), 0.5);
-  const oldMed = q(oldRows.map((r) => r.median), 0.5);
-  const fps = rows.map((r) => r.fps), oldFps = oldRows.map((r) => r.fps);
+  const med = q(
+    rows.map((r) => r.median),
+    0.5,
+  );
+  const oldMed = q(
+    oldRows.map((r) => r.median),
+    0.5,
+  );
+  const fps = rows.map((r) => r.fps),
+    oldFps = oldRows.map((r) => r.fps);
   const s = {
-    medianFrameMs: med, olderMedianFrameMs: oldMed, medianRatio: med / oldMed,
-    meanFrameRatio: (fps.reduce((a, b) => a + 1 / b, 0) / fps.length) / (oldFps.reduce((a, b) => a + 1 / b, 0) / oldFps.length),
-    fpsMin: Math.min(...fps), olderFpsMin: Math.min(...oldFps),
+    medianFrameMs: med,
+    olderMedianFrameMs: oldMed,
+    medianRatio: med / oldMed,
+    meanFrameRatio:
+      fps.reduce((a, b) => a + 1 / b, 0) / fps.length / (oldFps.reduce((a, b) => a + 1 / b, 0) / oldFps.length),
+    fpsMin: Math.min(...fps),
+    olderFpsMin: Math.min(...oldFps),
   };
   console.log(`\nthis build vs the older one (1280x720, same run):`);
   console.log('  mode name                this fps  older fps');
-  rows.forEach((r, i) => console.log(`  ${String(r.mode).padStart(2)} ${r.name.padEnd(18)} ${r.fps.toFixed(1).padStart(8)} ${oldRows[i].fps.toFixed(1).padStart(10)}`));
-  console.log(`  median frame ${med.toFixed(1)} ms vs ${oldMed.toFixed(1)} ms: ratio ${s.medianRatio.toFixed(2)} (goal ≤ 1.15)`);
-  console.log(`  mean frame time ratio ${s.meanFrameRatio.toFixed(2)}; slowest mode ${s.fpsMin.toFixed(1)} fps vs ${s.olderFpsMin.toFixed(1)} fps`);
+  rows.forEach((r, i) =>
+    console.log(
+      `  ${String(r.mode).padStart(2)} ${r.name.padEnd(18)} ${r.fps.toFixed(1).padStart(8)} ${oldRows[i].fps.toFixed(1).padStart(10)}`,
+    ),
+  );
+  console.log(
+    `  median frame ${med.toFixed(1)} ms vs ${oldMed.toFixed(1)} ms: ratio ${s.medianRatio.toFixed(2)} (goal ≤ 1.15)`,
+  );
+  console.log(
+    `  mean frame time ratio ${s.meanFrameRatio.toFixed(2)}; slowest mode ${s.fpsMin.toFixed(1)} fps vs ${s.olderFpsMin.toFixed(1)} fps`,
+  );
   return s;
 }
 
@@ -242,15 +353,32 @@ try {
     const older = BASELINE && label === '1280x720' ? await startServer(BASELINE) : null;
     let result;
     try {
-      result = await benchVexilune(browser, pid, server.url + 'dist/index.html', size, modes, secs, older ? older.url + 'dist/index.html' : null);
+      result = await benchVexilune(
+        browser,
+        pid,
+        server.url + 'dist/index.html',
+        size,
+        modes,
+        secs,
+        older ? older.url + 'dist/index.html' : null,
+      );
     } finally {
       await older?.stop();
     }
     const { rows, oldRows, transitions } = result;
     console.log(`== butterchurn ${label} ==`);
-    const bc = await benchButterchurn(browser, pid, server.url + 'bench/butterchurn.html', size, label === '1280x720' ? BC_PRESETS : Math.max(1, BC_PRESETS >> 1), 2);
+    const bc = await benchButterchurn(
+      browser,
+      pid,
+      server.url + 'bench/butterchurn.html',
+      size,
+      label === '1280x720' ? BC_PRESETS : Math.max(1, BC_PRESETS >> 1),
+      2,
+    );
     out[label] = { baseline: base, rows, transitions, butterchurn: bc, summary: summary(label, rows, bc, base) };
-    console.log(`  during transitions: ${transitions.fps.toFixed(1)} fps, median frame ${transitions.median.toFixed(1)} ms (${(transitions.median / out[label].summary.medianFrameMs).toFixed(2)}× the median mode)`);
+    console.log(
+      `  during transitions: ${transitions.fps.toFixed(1)} fps, median frame ${transitions.median.toFixed(1)} ms (${(transitions.median / out[label].summary.medianFrameMs).toFixed(2)}× the median mode)`,
+    );
     if (oldRows.length) out[label].older = { rows: oldRows, ...compare(rows, oldRows) };
   }
   mkdirSync(path.join(pageDir, 'bench', 'results'), { recursive: true });

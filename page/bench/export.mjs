@@ -30,7 +30,8 @@ function beatTrack(seconds) {
     const beat = t % 0.5;
     const kick = Math.sin(2 * Math.PI * (50 + 80 * Math.exp(-beat * 30)) * beat) * Math.exp(-beat * 8) * 0.8;
     const hat = (t + 0.25) % 0.5 < 0.03 ? random() * 0.25 * (1 - ((t + 0.25) % 0.5) / 0.03) : 0;
-    const chord = 0.08 * (Math.sin(2 * Math.PI * 220 * t) + Math.sin(2 * Math.PI * 277 * t) + Math.sin(2 * Math.PI * 330 * t));
+    const chord =
+      0.08 * (Math.sin(2 * Math.PI * 220 * t) + Math.sin(2 * Math.PI * 277 * t) + Math.sin(2 * Math.PI * 330 * t));
     left[i] = kick + hat + chord;
   }
   return wavFile([left, left], RATE);
@@ -47,12 +48,18 @@ function chromiumRss(rootPid) {
       const rest = st.slice(st.lastIndexOf(')') + 2).split(' ');
       parent.set(Number(d), Number(rest[1]));
       rss.set(Number(d), Number(rest[21]) * 4096);
-    } catch { /* process ended */ }
+    } catch {
+      /* process ended */
+    }
   }
   let total = 0;
   for (const [pid, bytes] of rss) {
     if (pid === rootPid) continue;
-    for (let p = parent.get(pid) ?? 0; p > 1; p = parent.get(p) ?? 0) if (p === rootPid) { total += bytes; break; }
+    for (let p = parent.get(pid) ?? 0; p > 1; p = parent.get(p) ?? 0)
+      if (p === rootPid) {
+        total += bytes;
+        break;
+      }
   }
   return total;
 }

@@ -58,10 +58,19 @@ async function startExport(page, { file = 'Click Track.wav', start = '', end = '
   await page.click('.export-buttons .primary');
 }
 
-const message = (page) => page.waitForFunction(() => {
-  const m = document.querySelector('.export-message');
-  return m && m.textContent && document.querySelector('.export-progress').hidden ? { text: m.textContent, kind: m.dataset.kind } : null;
-}, null, { timeout: 120000 }).then((h) => h.jsonValue());
+const message = (page) =>
+  page
+    .waitForFunction(
+      () => {
+        const m = document.querySelector('.export-message');
+        return m && m.textContent && document.querySelector('.export-progress').hidden
+          ? { text: m.textContent, kind: m.dataset.kind }
+          : null;
+      },
+      null,
+      { timeout: 120000 },
+    )
+    .then((h) => h.jsonValue());
 
 /** Exports the click track; returns the file's bytes and name. */
 async function exportOnce() {
@@ -84,7 +93,8 @@ async function demux(bytes) {
   const audio = await input.getPrimaryAudioTrack();
   const packets = [];
   const sink = new EncodedPacketSink(video);
-  for await (const packet of sink.packets()) packets.push({ data: Buffer.from(packet.data).toString('base64'), timestamp: packet.timestamp, type: packet.type });
+  for await (const packet of sink.packets())
+    packets.push({ data: Buffer.from(packet.data).toString('base64'), timestamp: packet.timestamp, type: packet.type });
   return {
     mimeType: await input.getMimeType(),
     width: video.displayWidth,
@@ -92,39 +102,61 @@ async function demux(bytes) {
     duration: await video.computeDuration(),
     stats: await video.computePacketStats(),
     config: await video.getDecoderConfig(),
-    audio: audio && { duration: await audio.computeDuration(), channels: audio.numberOfChannels, sampleRate: audio.sampleRate, codec: audio.codec },
+    audio: audio && {
+      duration: await audio.computeDuration(),
+      channels: audio.numberOfChannels,
+      sampleRate: audio.sampleRate,
+      codec: audio.codec,
+    },
     packets,
   };
 }
 
 /** Decodes the video in Chromium: per frame its mean luminance and a hash of its pixels. */
 function decodeFrames(page, file) {
-  return page.evaluate(async ({ config, packets }) => {
-    const frames = [];
-    const canvas = new OffscreenCanvas(config.codedWidth, config.codedHeight);
-    const ctx = canvas.getContext('2d', { willReadFrequently: true });
-    const decoder = new VideoDecoder({
-      output: (frame) => {
-        ctx.drawImage(frame, 0, 0);
-        frame.close();
-        const px = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
-        let lum = 0;
-        let hash = 2166136261;
-        for (let i = 0; i < px.length; i += 4) {
-          lum += 0.299 * px[i] + 0.587 * px[i + 1] + 0.114 * px[i + 2];
-          hash = Math.imul(hash ^ (px[i] | (px[i + 1] << 8) | (px[i + 2] << 16)), 16777619);
-        }
-        frames.push({ lum: lum / (px.length / 4), hash: hash >>> 0 });
+  return page.evaluate(
+    async ({ config, packets }) => {
+      const frames = [];
+      const canvas = new OffscreenCanvas(config.codedWidth, config.codedHeight);
+      const ctx = canvas.getContext('2d', { willReadFrequently: true });
+      const decoder = new VideoDecoder({
+        output: (frame) => {
+          ctx.drawImage(frame, 0, 0);
+          frame.close();
+          const px = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+          let lum = 0;
+          let hash = 2166136261;
+          for (let i = 0; i < px.length; i += 4) {
+            lum += 0.299 * px[i] + 0.587 * px[i + 1] + 0.114 * px[i + 2];
+            hash = Math.imul(hash ^ (px[i] | (px[i + 1] << 8) | (px[i + 2] << 16)), 16777619);
+          }
+          frames.push({ lum: lum / (px.length / 4), hash: hash >>> 0 });
+        },
+        error: (e) => {
+          throw e;
+        },
+      });
+      const description = config.description && Uint8Array.from(atob(config.description), (c) => c.charCodeAt(0));
+      decoder.configure({ ...config, description });
+      for (const p of packets)
+        decoder.decode(
+          new EncodedVideoChunk({
+            type: p.type,
+            timestamp: Math.round(p.timestamp * 1e6),
+            data: Uint8Array.from(atob(p.data), (c) => c.charCodeAt(0)),
+          }),
+        );
+      await decoder.flush();
+      return frames;
+    },
+    {
+      config: {
+        ...file.config,
+        description: file.config.description && Buffer.from(file.config.description).toString('base64'),
       },
-      error: (e) => { throw e; },
-    });
-    const description = config.description && Uint8Array.from(atob(config.description), (c) => c.charCodeAt(0));
-    decoder.configure({ ...config, description });
-    for (const p of packets)
-      decoder.decode(new EncodedVideoChunk({ type: p.type, timestamp: Math.round(p.timestamp * 1e6), data: Uint8Array.from(atob(p.data), (c) => c.charCodeAt(0)) }));
-    await decoder.flush();
-    return frames;
-  }, { config: { ...file.config, description: file.config.description && Buffer.from(file.config.description).toString('base64') }, packets: file.packets });
+      packets: file.packets,
+    },
+  );
 }
 
 describe('video export', () => {
@@ -139,21 +171,37 @@ describe('video export', () => {
     assert.ok(Math.abs(file.stats.averagePacketRate - 30) < 0.5, `frame rate ${file.stats.averagePacketRate}`);
     assert.ok(file.audio, 'an audio stream');
     assert.equal(file.audio.channels, 2);
-    assert.ok(Math.abs(file.audio.duration - file.duration) <= 1 / 30 + 0.03, `audio ${file.audio.duration} s, video ${file.duration} s`);
+    assert.ok(
+      Math.abs(file.audio.duration - file.duration) <= 1 / 30 + 0.03,
+      `audio ${file.audio.duration} s, video ${file.duration} s`,
+    );
     console.log(`# ${file.mimeType}: ${file.config.codec} + ${file.audio.codec}, ${first.bytes.length} bytes`);
 
     const frames = await decodeFrames(first.page, file);
     assert.equal(frames.length, 90);
     const lum = frames.map((f) => f.lum);
-    console.log('# mean luminance of frames 27..33: ' + lum.slice(27, 34).map((x) => x.toFixed(2)).join(' '));
+    console.log(
+      '# mean luminance of frames 27..33: ' +
+        lum
+          .slice(27, 34)
+          .map((x) => x.toFixed(2))
+          .join(' '),
+    );
     // silence before the click: the picture barely changes from frame to frame
     const quietStep = Math.max(...lum.slice(20, 30).map((x, i) => Math.abs(x - lum[19 + i])));
-    assert.ok(lum[30] - lum[29] > Math.max(1, 3 * quietStep), `frame 30 (1.000 s) answers the click: ${lum[29].toFixed(2)} -> ${lum[30].toFixed(2)}, quiet steps up to ${quietStep.toFixed(2)}`);
+    assert.ok(
+      lum[30] - lum[29] > Math.max(1, 3 * quietStep),
+      `frame 30 (1.000 s) answers the click: ${lum[29].toFixed(2)} -> ${lum[30].toFixed(2)}, quiet steps up to ${quietStep.toFixed(2)}`,
+    );
     await first.context.close();
 
     const second = await exportOnce();
     const again = await decodeFrames(second.page, await demux(second.bytes));
-    assert.deepEqual(again.map((f) => f.hash), frames.map((f) => f.hash), 'two exports of the same input give the same frames');
+    assert.deepEqual(
+      again.map((f) => f.hash),
+      frames.map((f) => f.hash),
+      'two exports of the same input give the same frames',
+    );
     await second.context.close();
   });
 
@@ -166,7 +214,11 @@ describe('video export', () => {
     await page.setInputFiles('input[name=audio]', path.join(dir, 'Click Track.wav'));
     await page.selectOption('select[name=size]', { label: '1920×1080' });
     await page.click('.export-buttons .primary');
-    await page.waitForFunction(() => /^Frame [1-9]/.test(document.querySelector('.export-progress-text')?.textContent ?? ''), null, { timeout: 60000 });
+    await page.waitForFunction(
+      () => /^Frame [1-9]/.test(document.querySelector('.export-progress-text')?.textContent ?? ''),
+      null,
+      { timeout: 60000 },
+    );
     await page.click('.export-progress button');
     const done = await message(page);
     assert.match(done.text, /cancelled/i);

@@ -16,7 +16,9 @@ export const GLOBALS = JSON.parse(readFileSync(path.join(pageDir, 'src/core/glob
  * names by role (`window[__contract.queue]`). Call before any other init script.
  */
 export async function nameContractGlobals(page) {
-  await page.addInitScript((names) => { window.__contract = names; }, GLOBALS);
+  await page.addInitScript((names) => {
+    window.__contract = names;
+  }, GLOBALS);
 }
 
 export function findChromium() {
@@ -26,7 +28,9 @@ export function findChromium() {
 }
 
 export async function startServer(root = distDir, extraArgs = []) {
-  const child = spawn(process.execPath, [path.join(pageDir, 'e2e', 'server.mjs'), root, '0', ...extraArgs], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = spawn(process.execPath, [path.join(pageDir, 'e2e', 'server.mjs'), root, '0', ...extraArgs], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
   const killChild = () => child.kill('SIGTERM');
   process.once('exit', killChild);
   const port = await new Promise((resolve, reject) => {
@@ -35,17 +39,36 @@ export async function startServer(root = distDir, extraArgs = []) {
     child.stdout.on('data', (d) => {
       buf += d;
       const m = /LISTENING (\d+)/.exec(buf);
-      if (m) { clearTimeout(timer); resolve(Number(m[1])); }
+      if (m) {
+        clearTimeout(timer);
+        resolve(Number(m[1]));
+      }
     });
     child.on('exit', (code) => reject(new Error('server exited ' + code)));
   });
-  return { url: `http://127.0.0.1:${port}/`, port, stop: () => new Promise((r) => { child.once('exit', r); child.kill('SIGTERM'); }) };
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    port,
+    stop: () =>
+      new Promise((r) => {
+        child.once('exit', r);
+        child.kill('SIGTERM');
+      }),
+  };
 }
 
 export async function launch({ webgl = true } = {}) {
   const args = [
-    '--headless', '--no-sandbox', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-    '--disable-sync', '--disable-quic', '--disable-extensions', '--mute-audio', '--autoplay-policy=no-user-gesture-required',
+    '--headless',
+    '--no-sandbox',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--disable-quic',
+    '--disable-extensions',
+    '--mute-audio',
+    '--autoplay-policy=no-user-gesture-required',
   ];
   if (webgl) args.push('--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist');
   return chromium.launch({ executablePath: findChromium(), headless: true, args });

@@ -36,41 +36,55 @@ const silence = () => ({ fft: new Array(512).fill(0), bpm: 112, playing: true })
  * step before it, averaged over the kicks.
  */
 async function measure(page, modes) {
-  const frames = { music: Array.from({ length: MUSIC_STEPS }, (_, i) => musicFrame(i)), silence: Array.from({ length: SILENT_STEPS }, silence) };
-  return page.evaluate(([modes, frames, stepsPerSecond, settle, kickEvery]) => {
-    const T = window.__vexiluneTest;
-    T.holdQuality();
-    T.setQuality(1, 0.25);
-    const luminance = (px) => {
-      const out = new Float32Array(px.length / 4);
-      for (let i = 0; i < px.length; i += 4) out[i / 4] = (0.299 * px[i] + 0.587 * px[i + 1] + 0.114 * px[i + 2]) / 255;
-      return out;
-    };
-    const mean = (a) => a.reduce((s, x) => s + x, 0) / a.length;
-    const run = (feed) => {
-      T.startFixed(stepsPerSecond);
-      const means = [];
-      let previous = null, motion = 0;
-      for (let i = 0; i < feed.length; i++) {
-        T.stepFixed(feed[i]);
-        const lum = luminance(T.readPixels(128, 72));
-        means.push(mean(lum));
-        if (previous && i >= settle) motion += mean(lum.map((x, k) => Math.abs(x - previous[k])));
-        previous = lum;
-      }
-      const late = means.slice(settle);
-      return { mean: mean(late), motion: motion / late.length, darkest: Math.min(...late), brightest: Math.max(...late), means };
-    };
-    return modes.map((mode) => {
-      window[__contract.echo]('mode', mode);
-      const quiet = run(frames.silence);
-      const loud = run(frames.music);
-      const kicks = [];
-      for (let k = settle; k < loud.means.length - 2; k++)
-        if (k % kickEvery === 0) kicks.push(Math.max(loud.means[k], loud.means[k + 1]) - loud.means[k - 1]);
-      return { mode, name: T.info().name, quiet, loud, kick: mean(kicks) };
-    });
-  }, [modes, frames, STEPS_PER_SECOND, SETTLE_STEPS, KICK_EVERY]);
+  const frames = {
+    music: Array.from({ length: MUSIC_STEPS }, (_, i) => musicFrame(i)),
+    silence: Array.from({ length: SILENT_STEPS }, silence),
+  };
+  return page.evaluate(
+    ([modes, frames, stepsPerSecond, settle, kickEvery]) => {
+      const T = window.__vexiluneTest;
+      T.holdQuality();
+      T.setQuality(1, 0.25);
+      const luminance = (px) => {
+        const out = new Float32Array(px.length / 4);
+        for (let i = 0; i < px.length; i += 4)
+          out[i / 4] = (0.299 * px[i] + 0.587 * px[i + 1] + 0.114 * px[i + 2]) / 255;
+        return out;
+      };
+      const mean = (a) => a.reduce((s, x) => s + x, 0) / a.length;
+      const run = (feed) => {
+        T.startFixed(stepsPerSecond);
+        const means = [];
+        let previous = null,
+          motion = 0;
+        for (let i = 0; i < feed.length; i++) {
+          T.stepFixed(feed[i]);
+          const lum = luminance(T.readPixels(128, 72));
+          means.push(mean(lum));
+          if (previous && i >= settle) motion += mean(lum.map((x, k) => Math.abs(x - previous[k])));
+          previous = lum;
+        }
+        const late = means.slice(settle);
+        return {
+          mean: mean(late),
+          motion: motion / late.length,
+          darkest: Math.min(...late),
+          brightest: Math.max(...late),
+          means,
+        };
+      };
+      return modes.map((mode) => {
+        window[__contract.echo]('mode', mode);
+        const quiet = run(frames.silence);
+        const loud = run(frames.music);
+        const kicks = [];
+        for (let k = settle; k < loud.means.length - 2; k++)
+          if (k % kickEvery === 0) kicks.push(Math.max(loud.means[k], loud.means[k + 1]) - loud.means[k - 1]);
+        return { mode, name: T.info().name, quiet, loud, kick: mean(kicks) };
+      });
+    },
+    [modes, frames, STEPS_PER_SECOND, SETTLE_STEPS, KICK_EVERY],
+  );
 }
 
 async function openPage() {
@@ -78,9 +92,13 @@ async function openPage() {
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
-  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+  page.on('console', (m) => {
+    if (m.type() === 'error') problems.push(m.text());
+  });
   await nameContractGlobals(page);
-  await page.addInitScript(() => { window[__contract.platform] = 'vst'; });
+  await page.addInitScript(() => {
+    window[__contract.platform] = 'vst';
+  });
   await page.goto(server.url + 'dist/index.html');
   await page.waitForFunction(() => window.__vexiluneTest && window.__vexiluneTest.info().webgl);
   return { page, context, problems };
@@ -102,11 +120,14 @@ describe('picture and music', () => {
       const line = `${String(r.mode).padStart(2)} ${r.name.padEnd(17)} silence ${r.quiet.mean.toFixed(3)} music ${r.loud.mean.toFixed(3)} (${r.loud.darkest.toFixed(3)}–${r.loud.brightest.toFixed(3)}) motion ${r.quiet.motion.toFixed(4)} → ${r.loud.motion.toFixed(4)} kick ${r.kick.toFixed(3)}`;
       console.log('# ' + line);
       if (r.loud.mean < MIN_MUSIC_LUMINANCE) faults.push(`${line}: too dark with music`);
-      if (r.loud.mean < r.quiet.mean * MIN_MUSIC_OVER_SILENCE) faults.push(`${line}: music hardly brighter than silence`);
-      if (r.loud.motion < r.quiet.motion * MIN_MUSIC_OVER_SILENCE) faults.push(`${line}: music hardly busier than silence`);
+      if (r.loud.mean < r.quiet.mean * MIN_MUSIC_OVER_SILENCE)
+        faults.push(`${line}: music hardly brighter than silence`);
+      if (r.loud.motion < r.quiet.motion * MIN_MUSIC_OVER_SILENCE)
+        faults.push(`${line}: music hardly busier than silence`);
       if (r.kick < MIN_KICK) faults.push(`${line}: no visible kick`);
       if (r.loud.darkest < MIN_MUSIC_LUMINANCE / 2) faults.push(`${line}: a frame fell dark while music played`);
-      if (r.loud.brightest > MAX_FRAME_LUMINANCE || r.quiet.brightest > MAX_FRAME_LUMINANCE) faults.push(`${line}: a frame ran to white`);
+      if (r.loud.brightest > MAX_FRAME_LUMINANCE || r.quiet.brightest > MAX_FRAME_LUMINANCE)
+        faults.push(`${line}: a frame ran to white`);
     }
     assert.deepEqual(faults, []);
     assert.deepEqual(problems, []);

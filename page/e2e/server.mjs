@@ -7,8 +7,14 @@ import path from 'node:path';
 const root = path.resolve(process.argv[2] || 'dist');
 const port = Number(process.argv[3] || 0);
 const types = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
-  '.json': 'application/json', '.png': 'image/png', '.svg': 'image/svg+xml', '.ico': 'image/x-icon', '.wasm': 'application/wasm',
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+  '.ico': 'image/x-icon',
+  '.wasm': 'application/wasm',
 };
 const extra = new Map(); // extra files mounted with --mount url=file (used by the benchmark)
 for (const arg of process.argv.slice(4)) {
@@ -29,7 +35,10 @@ const server = http.createServer(async (req, res) => {
     const st = await stat(file);
     if (!st.isFile()) throw Object.assign(new Error('not a file'), { code: 404 });
     const body = await readFile(file);
-    res.writeHead(200, { 'content-type': types[path.extname(file)] || 'application/octet-stream', 'cache-control': 'no-store' });
+    res.writeHead(200, {
+      'content-type': types[path.extname(file)] || 'application/octet-stream',
+      'cache-control': 'no-store',
+    });
     res.end(body);
   } catch (e) {
     res.writeHead(e.code === 403 ? 403 : 404, { 'content-type': 'text/plain' });

@@ -5,7 +5,9 @@ export function wavFile(channels, rate) {
   const frames = channels[0].length;
   const data = Buffer.alloc(frames * channels.length * 2);
   for (let i = 0; i < frames; i++)
-    channels.forEach((channel, c) => data.writeInt16LE(Math.round(Math.max(-1, Math.min(1, channel[i])) * 32767), (i * channels.length + c) * 2));
+    channels.forEach((channel, c) =>
+      data.writeInt16LE(Math.round(Math.max(-1, Math.min(1, channel[i])) * 32767), (i * channels.length + c) * 2),
+    );
   const header = Buffer.alloc(44);
   header.write('RIFF', 0);
   header.writeUInt32LE(36 + data.length, 4);

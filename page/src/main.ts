@@ -125,12 +125,21 @@ function showMessage(text: string): void {
 function startRenderer(canvas: HTMLCanvasElement): void {
   let gl: WebGL2RenderingContext | null = null;
   try {
-    gl = canvas.getContext('webgl2', { antialias: false, alpha: false, depth: false, stencil: false, powerPreference: 'high-performance', preserveDrawingBuffer: false }) as WebGL2RenderingContext | null;
+    gl = canvas.getContext('webgl2', {
+      antialias: false,
+      alpha: false,
+      depth: false,
+      stencil: false,
+      powerPreference: 'high-performance',
+      preserveDrawingBuffer: false,
+    }) as WebGL2RenderingContext | null;
   } catch {
     gl = null;
   }
   if (!gl) {
-    showMessage('This system does not provide WebGL 2, which the visuals need. Update your graphics driver or enable hardware acceleration. Parameters still work.');
+    showMessage(
+      'This system does not provide WebGL 2, which the visuals need. Update your graphics driver or enable hardware acceleration. Parameters still work.',
+    );
     return;
   }
   try {
@@ -186,7 +195,9 @@ function mountExport(overlay: Overlay): ExportPanel {
   const canvas = document.getElementById('view') as HTMLCanvasElement;
   const panel = new ExportPanel({
     renderer: (autoPilot) =>
-      parts.engine ? pageFrameRenderer(parts, canvas, { setAspect: (aspect) => (exportAspect = aspect) }, autoPilot) : null,
+      parts.engine
+        ? pageFrameRenderer(parts, canvas, { setAspect: (aspect) => (exportAspect = aspect) }, autoPilot)
+        : null,
     sink: () => (pluginSavesExports(hostGlobals) ? new PluginSink(hostGlobals) : new DownloadSink()),
   });
   panel.mount(document.body);

@@ -35,16 +35,25 @@ export class StandaloneAudio {
   }
 
   private disconnect(): void {
-    try { this.source?.disconnect(); } catch { /* already gone */ }
+    try {
+      this.source?.disconnect();
+    } catch {
+      /* already gone */
+    }
     this.source = null;
-    if (this.mediaEl) { this.mediaEl.pause(); this.mediaEl = null; }
+    if (this.mediaEl) {
+      this.mediaEl.pause();
+      this.mediaEl = null;
+    }
     window.clearInterval(this.demoTimer);
   }
 
   async mic(): Promise<void> {
     try {
       const { ctx, analyser } = this.ensure();
-      const stream = await navigator.mediaDevices.getUserMedia({ audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false } });
+      const stream = await navigator.mediaDevices.getUserMedia({
+        audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false },
+      });
       this.disconnect();
       const src = ctx.createMediaStreamSource(stream);
       src.connect(analyser);

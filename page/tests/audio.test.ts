@@ -1,5 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { bandEnergies, BeatDetector, FrameInterpolator, TempoClock, valueFrequency, valueIndexFor } from '../src/core/audio';
+import {
+  bandEnergies,
+  BeatDetector,
+  FrameInterpolator,
+  TempoClock,
+  valueFrequency,
+  valueIndexFor,
+} from '../src/core/audio';
 
 /** Synthetic spectrum: a bump of height `amp` (0..255) around frequency hz. */
 function tone(hz: number, amp: number, sr = 48000, width = 3): number[] {

@@ -4,13 +4,20 @@ import { mulberry32 } from '../src/core/rng';
 import { MODES, modeInfo, stepMode } from '../src/core/modes';
 
 describe('AutoPilot', () => {
-  it.each([[0.2, 16], [0.8, 8]])('at level %s changes every %s beats after the first phrase', (level, len) => {
+  it.each([
+    [0.2, 16],
+    [0.8, 8],
+  ])('at level %s changes every %s beats after the first phrase', (level, len) => {
     const ap = new AutoPilot(mulberry32(1));
     const changes: number[] = [];
     let mode = 0;
     for (let b = 1; b <= 16 + len * 4; b++) {
       const c = ap.beat(mode, 0, level);
-      if (c) { changes.push(b); expect(Math.floor(c.mode / 4)).not.toBe(Math.floor(mode / 4)); mode = c.mode; }
+      if (c) {
+        changes.push(b);
+        expect(Math.floor(c.mode / 4)).not.toBe(Math.floor(mode / 4));
+        mode = c.mode;
+      }
     }
     expect(changes[0]).toBe(16);
     for (let i = 1; i < changes.length; i++) expect(changes[i] - changes[i - 1]).toBe(len);
@@ -23,7 +30,10 @@ describe('AutoPilot', () => {
       if (c) {
         expect(c.mode).toBeGreaterThanOrEqual(0);
         expect(c.mode).toBeLessThan(48);
-        for (const v of Object.values(c.targets)) { expect(v).toBeGreaterThanOrEqual(0); expect(v).toBeLessThanOrEqual(1); }
+        for (const v of Object.values(c.targets)) {
+          expect(v).toBeGreaterThanOrEqual(0);
+          expect(v).toBeLessThanOrEqual(1);
+        }
       }
     }
   });

@@ -6,11 +6,47 @@ const bytes = (...v: number[]) => Uint8Array.from(v);
 describe('BlobFile', () => {
   it('takes appends, overwrites inside and across the end, and gaps', async () => {
     const cases: [string, [number, number[]][], number[]][] = [
-      ['appends', [[0, [1, 2]], [2, [3]]], [1, 2, 3]],
-      ['a size filled in at the start', [[0, [0, 0, 0, 0]], [4, [9, 9]], [0, [7, 7]]], [7, 7, 0, 0, 9, 9]],
-      ['inside', [[0, [1, 2, 3, 4, 5]], [2, [8]]], [1, 2, 8, 4, 5]],
-      ['across the end', [[0, [1, 2, 3]], [2, [8, 9]]], [1, 2, 8, 9]],
-      ['after a gap', [[0, [1]], [3, [4]]], [1, 0, 0, 4]],
+      [
+        'appends',
+        [
+          [0, [1, 2]],
+          [2, [3]],
+        ],
+        [1, 2, 3],
+      ],
+      [
+        'a size filled in at the start',
+        [
+          [0, [0, 0, 0, 0]],
+          [4, [9, 9]],
+          [0, [7, 7]],
+        ],
+        [7, 7, 0, 0, 9, 9],
+      ],
+      [
+        'inside',
+        [
+          [0, [1, 2, 3, 4, 5]],
+          [2, [8]],
+        ],
+        [1, 2, 8, 4, 5],
+      ],
+      [
+        'across the end',
+        [
+          [0, [1, 2, 3]],
+          [2, [8, 9]],
+        ],
+        [1, 2, 8, 9],
+      ],
+      [
+        'after a gap',
+        [
+          [0, [1]],
+          [3, [4]],
+        ],
+        [1, 0, 0, 4],
+      ],
     ];
     for (const [name, writes, want] of cases) {
       const file = new BlobFile();

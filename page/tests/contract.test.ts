@@ -15,11 +15,27 @@ describe('readFrame', () => {
     ['a number', 42, null],
     ['empty object', {}, null],
     ['fft not an array', { fft: 'abc', bpm: 'x' }, null],
-    ['short fft is padded', { fft: [10, 20], bpm: 90, playing: false }, { bpm: 90, playing: false, first: [10, 20, 0] }],
-    ['long fft is cut', { fft: new Array(2000).fill(7), bpm: 0, playing: true }, { bpm: 0, playing: true, first: [7, 7, 7] }],
-    ['junk bins read as 0 / clamped', { fft: [NaN, -5, 300, '12', null, {}], bpm: NaN, playing: 'yes' }, { bpm: 0, playing: false, first: [0, 0, 255, 12, 0, 0] }],
+    [
+      'short fft is padded',
+      { fft: [10, 20], bpm: 90, playing: false },
+      { bpm: 90, playing: false, first: [10, 20, 0] },
+    ],
+    [
+      'long fft is cut',
+      { fft: new Array(2000).fill(7), bpm: 0, playing: true },
+      { bpm: 0, playing: true, first: [7, 7, 7] },
+    ],
+    [
+      'junk bins read as 0 / clamped',
+      { fft: [NaN, -5, 300, '12', null, {}], bpm: NaN, playing: 'yes' },
+      { bpm: 0, playing: false, first: [0, 0, 255, 12, 0, 0] },
+    ],
     ['negative / huge bpm dropped', { fft: [1], bpm: -4, playing: 1 }, { bpm: 0, playing: true, first: [1] }],
-    ['typed array accepted', { fft: new Uint8Array(512).fill(200), bpm: 128.5, playing: true }, { bpm: 128.5, playing: true, first: [200, 200] }],
+    [
+      'typed array accepted',
+      { fft: new Uint8Array(512).fill(200), bpm: 128.5, playing: true },
+      { bpm: 128.5, playing: true, first: [200, 200] },
+    ],
     ['bpm only', { bpm: 100 }, { bpm: 100, playing: false, first: [0, 0] }],
   ];
   it.each(cases)('%s', (_name, raw, want) => {
@@ -37,7 +53,11 @@ describe('readFrame', () => {
 
   it('survives a throwing getter', () => {
     const g: Record<string, any> = {};
-    Object.defineProperty(g, G.frame, { get() { throw new Error('boom'); } });
+    Object.defineProperty(g, G.frame, {
+      get() {
+        throw new Error('boom');
+      },
+    });
     const b = new Bridge(g, new ParamStore());
     expect(b.pollFrame()).toBeNull();
   });
@@ -77,10 +97,15 @@ describe('commands to the plug-in', () => {
     const b = new Bridge(g, store);
     b.send('chaos', 0.5);
     b.send('chaos', 0.55);
-    expect(g[G.queue]).toEqual([{ i: 'mode', v: 3 }, { i: 'chaos', v: 0.5 }, { i: 'chaos', v: 0.55 }]);
+    expect(g[G.queue]).toEqual([
+      { i: 'mode', v: 3 },
+      { i: 'chaos', v: 0.5 },
+      { i: 'chaos', v: 0.55 },
+    ]);
     expect(store.get('chaos')).toBe(0.55);
     // the plug-in's poll script empties the queue
-    const q = g[G.queue]; g[G.queue] = null;
+    const q = g[G.queue];
+    g[G.queue] = null;
     expect(JSON.parse(JSON.stringify(q))).toHaveLength(3);
     b.send('blitz', 1);
     expect(g[G.queue]).toEqual([{ i: 'blitz', v: 1 }]);
@@ -99,12 +124,15 @@ describe('commands to the plug-in', () => {
     expect(g[G.queue]).toEqual([{ i: id, v: want }]);
   });
 
-  it.each([['unknown id', 'nope', 1], ['NaN', 'energy', NaN], ['undefined', 'energy', undefined]])(
-    'refuses %s without touching the queue', (_n, id, v) => {
-      const g: Record<string, any> = {};
-      expect(new Bridge(g, new ParamStore()).send(id as string, v)).toBeNull();
-      expect(g[G.queue]).toBeUndefined();
-    });
+  it.each([
+    ['unknown id', 'nope', 1],
+    ['NaN', 'energy', NaN],
+    ['undefined', 'energy', undefined],
+  ])('refuses %s without touching the queue', (_n, id, v) => {
+    const g: Record<string, any> = {};
+    expect(new Bridge(g, new ParamStore()).send(id as string, v)).toBeNull();
+    expect(g[G.queue]).toBeUndefined();
+  });
 });
 
 describe('parameter echo', () => {
@@ -143,7 +171,9 @@ describe('parameter echo', () => {
     const store = new ParamStore();
     new Bridge(g, store).install();
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    store.subscribe(() => { throw new Error('ui broke'); });
+    store.subscribe(() => {
+      throw new Error('ui broke');
+    });
     expect(() => g[G.echo]('chaos', 0.9)).not.toThrow();
     expect(store.get('chaos')).toBe(0.9);
     warn.mockRestore();

@@ -38,7 +38,9 @@ describe('Director', () => {
     const drives = run(director, 8.1);
     const changedAt = drives.findIndex((d) => d.mode !== 0);
     const after = run(director, 10);
-    const glided = ['energy', 'chaos', 'orbit', 'colorshift', 'disp', 'pulse', 'breathe'].filter((id) => after[after.length - 1].params[id] !== store.get(id));
+    const glided = ['energy', 'chaos', 'orbit', 'colorshift', 'disp', 'pulse', 'breathe'].filter(
+      (id) => after[after.length - 1].params[id] !== store.get(id),
+    );
     expect(changedAt).toBeGreaterThan(0);
     expect(glided.length).toBeGreaterThan(3);
     expect(store.get('energy')).toBe(0.5);
@@ -50,7 +52,8 @@ describe('Director', () => {
   ])('Blitz cycles the variants of the family (%s)', (_name, bpm, seconds, expected) => {
     const { director } = setup({ mode: 9, blitz: 1 });
     const seen: number[] = [];
-    for (const d of run(director, seconds, LOUD, bpm as number)) if (d.mode !== seen[seen.length - 1]) seen.push(d.mode);
+    for (const d of run(director, seconds, LOUD, bpm as number))
+      if (d.mode !== seen[seen.length - 1]) seen.push(d.mode);
     expect(seen).toEqual([9, ...(expected as number[]).map((v) => 8 + v)]);
   });
 
@@ -93,11 +96,21 @@ describe('Director', () => {
   });
 
   it('Magic and Blitz keep every effective value in range', () => {
-    const { director } = setup({ magic: 1, blitz: 1, chaos: 1, disp: 1, orbit: 1, breathe: 1, colorshift: 1, pulse: 1 });
+    const { director } = setup({
+      magic: 1,
+      blitz: 1,
+      chaos: 1,
+      disp: 1,
+      orbit: 1,
+      breathe: 1,
+      colorshift: 1,
+      pulse: 1,
+    });
     const outside = new Set<string>();
     for (let i = 0; i < 3600; i++) {
       director.step(1 / 60, i * 16, LOUD);
-      for (const p of PARAMS) if (!(director.values[p.id] >= p.min && director.values[p.id] <= p.max)) outside.add(p.id);
+      for (const p of PARAMS)
+        if (!(director.values[p.id] >= p.min && director.values[p.id] <= p.max)) outside.add(p.id);
     }
     expect([...outside]).toEqual([]);
   });

@@ -1,10 +1,25 @@
 import { describe, expect, it } from 'vitest';
-import { FEEDBACK_STYLES, MAX_KEEP, feedbackFrame, performanceStyle, type FeedbackInput, type FeedbackStyleName } from '../src/core/feedback';
+import {
+  FEEDBACK_STYLES,
+  MAX_KEEP,
+  feedbackFrame,
+  performanceStyle,
+  type FeedbackInput,
+  type FeedbackStyleName,
+} from '../src/core/feedback';
 import { defaultValues } from '../src/core/params';
 
 const STYLES = Object.keys(FEEDBACK_STYLES) as FeedbackStyleName[];
 const input = (over: Partial<FeedbackInput> = {}, params: Record<string, number> = {}): FeedbackInput => ({
-  dt: 1 / 60, time: 3, bass: 0.5, mid: 0.5, high: 0.5, beatPhase: 0.2, zoomPunch: 0, params: { ...defaultValues(), ...params }, ...over,
+  dt: 1 / 60,
+  time: 3,
+  bass: 0.5,
+  mid: 0.5,
+  high: 0.5,
+  beatPhase: 0.2,
+  zoomPunch: 0,
+  params: { ...defaultValues(), ...params },
+  ...over,
 });
 
 describe('feedback', () => {
@@ -15,10 +30,18 @@ describe('feedback', () => {
         for (const level of [0, 1.6])
           for (const setting of [0, 1]) {
             const style = performanceStyle(name, setting === 1, setting === 1);
-            const frame = feedbackFrame(style, input({ dt, bass: level, mid: level, high: level, zoomPunch: setting }, { energy: setting, chaos: setting }));
+            const frame = feedbackFrame(
+              style,
+              input(
+                { dt, bass: level, mid: level, high: level, zoomPunch: setting },
+                { energy: setting, chaos: setting },
+              ),
+            );
             highest = Math.max(highest, frame.keep);
             expect(frame.keep).toBeGreaterThanOrEqual(0);
-            expect(Number.isFinite(frame.zoom + frame.rotation + frame.displace + frame.shiftX + frame.shiftY)).toBe(true);
+            expect(Number.isFinite(frame.zoom + frame.rotation + frame.displace + frame.shiftX + frame.shiftY)).toBe(
+              true,
+            );
           }
     expect(highest).toBeLessThanOrEqual(MAX_KEEP);
     expect(highest).toBeGreaterThan(0.8);
@@ -34,13 +57,23 @@ describe('feedback', () => {
     expect(after1s(60)).toBeGreaterThan(0);
   });
 
-  it.each<[string, FeedbackStyleName, Partial<FeedbackInput>, Partial<FeedbackInput>, (f: ReturnType<typeof feedbackFrame>) => number]>([
+  it.each<
+    [
+      string,
+      FeedbackStyleName,
+      Partial<FeedbackInput>,
+      Partial<FeedbackInput>,
+      (f: ReturnType<typeof feedbackFrame>) => number,
+    ]
+  >([
     ['bass drives the zoom', 'tunnel', { bass: 0 }, { bass: 1.5 }, (f) => f.zoom - 1],
     ['mids drive the displacement', 'smoke', { mid: 0 }, { mid: 1.5 }, (f) => f.displace],
     ['highs jitter the rotation', 'spiral', { high: 0 }, { high: 1.5 }, (f) => Math.abs(f.rotation)],
     ["Blitz's punch throws the trails out", 'trails', { zoomPunch: 0 }, { zoomPunch: 1 }, (f) => f.zoom - 1],
   ])('%s', (_name, style, quiet, loud, measure) => {
-    expect(measure(feedbackFrame(FEEDBACK_STYLES[style], input(loud)))).toBeGreaterThan(measure(feedbackFrame(FEEDBACK_STYLES[style], input(quiet))) * 1.2);
+    expect(measure(feedbackFrame(FEEDBACK_STYLES[style], input(loud)))).toBeGreaterThan(
+      measure(feedbackFrame(FEEDBACK_STYLES[style], input(quiet))) * 1.2,
+    );
   });
 
   it('Energy lengthens the trails, Chaos twists them more', () => {
@@ -51,7 +84,10 @@ describe('feedback', () => {
   });
 
   it('a held clock and the off style draw the scene alone', () => {
-    for (const frame of [feedbackFrame(FEEDBACK_STYLES.tunnel, input({ dt: 0 })), feedbackFrame(FEEDBACK_STYLES.off, input())])
+    for (const frame of [
+      feedbackFrame(FEEDBACK_STYLES.tunnel, input({ dt: 0 })),
+      feedbackFrame(FEEDBACK_STYLES.off, input()),
+    ])
       expect(frame).toMatchObject({ keep: 0, zoom: 1, rotation: 0, shiftX: 0, shiftY: 0, displace: 0 });
   });
 

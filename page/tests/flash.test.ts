@@ -52,7 +52,12 @@ describe('FlashLimiter', () => {
     expect(lim.envelope(1000 + lim.minGapMs)).toBe(0);
   });
 
-  it.each([[NaN, 1], [0, 0], [0, NaN], [Infinity, 1]])('ignores bad requests (t=%s, amount=%s)', (t, a) => {
+  it.each([
+    [NaN, 1],
+    [0, 0],
+    [0, NaN],
+    [Infinity, 1],
+  ])('ignores bad requests (t=%s, amount=%s)', (t, a) => {
     const lim = new FlashLimiter();
     expect(lim.trigger(t, a)).toBe(false);
   });
@@ -78,8 +83,13 @@ describe('AdaptiveQuality', () => {
     expect(q.state.bloomScale).toBe(0.5);
   });
 
-  it.each([[1280, 720, 0.7], [1920, 1080, 0.5], [640, 360, 1], [3840, 2160, 0.5], [0, 0, 1]])(
-    'starts %sx%s at scale %s', (w, h, want) => expect(initialScale(w, h)).toBe(want));
+  it.each([
+    [1280, 720, 0.7],
+    [1920, 1080, 0.5],
+    [640, 360, 1],
+    [3840, 2160, 0.5],
+    [0, 0, 1],
+  ])('starts %sx%s at scale %s', (w, h, want) => expect(initialScale(w, h)).toBe(want));
 
   it('reacts within about a second when frames are very slow', () => {
     const q = new AdaptiveQuality({ scale: 1 });
@@ -91,7 +101,12 @@ describe('AdaptiveQuality', () => {
 
   it('holds steady at the budget and ignores junk samples', () => {
     const q = new AdaptiveQuality({ scale: 0.8 });
-    for (let i = 0; i < 500; i++) { q.frame(26); q.frame(NaN); q.frame(-1); q.frame(5000); }
+    for (let i = 0; i < 500; i++) {
+      q.frame(26);
+      q.frame(NaN);
+      q.frame(-1);
+      q.frame(5000);
+    }
     expect(q.state.scale).toBe(0.8);
   });
 });

@@ -12,7 +12,14 @@ describe('scene registry', () => {
   it.each<[string, Record<string, FamilyEntry>, RegExp]>([
     ['a family is missing', withoutSwarm, /missing \[swarm\]/],
     ['an unknown family', { ...FAMILY_REGISTRY, sparkle: swarm }, /unknown \[sparkle\]/],
-    ['a variant is missing', { ...FAMILY_REGISTRY, rings: { ...FAMILY_REGISTRY.rings, variants: FAMILY_REGISTRY.rings.variants.slice(0, 3) as never } }, /rings: 3 variants/],
+    [
+      'a variant is missing',
+      {
+        ...FAMILY_REGISTRY,
+        rings: { ...FAMILY_REGISTRY.rings, variants: FAMILY_REGISTRY.rings.variants.slice(0, 3) as never },
+      },
+      /rings: 3 variants/,
+    ],
   ])('refuses a registry where %s', (_case, registry, message) => {
     expect(() => checkRegistry(registry)).toThrow(message);
   });
@@ -24,7 +31,10 @@ describe('scene registry', () => {
       const objects: string[] = [];
       createScene(mode, spectrum).scene.traverse((o) => {
         const geometry = (o as THREE.Mesh).geometry as THREE.BufferGeometry | undefined;
-        if (geometry) objects.push(`${o.type}:${geometry.attributes.position.count}/${geometry.index?.count ?? 0}x${(o as THREE.InstancedMesh).count ?? 1}`);
+        if (geometry)
+          objects.push(
+            `${o.type}:${geometry.attributes.position.count}/${geometry.index?.count ?? 0}x${(o as THREE.InstancedMesh).count ?? 1}`,
+          );
       });
       return objects;
     };

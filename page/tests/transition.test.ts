@@ -1,5 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { FREE_TRANSITION_MS, TRANSITION_STYLES, chooseStyle, planTransition, transitionProgress } from '../src/core/transition';
+import {
+  FREE_TRANSITION_MS,
+  TRANSITION_STYLES,
+  chooseStyle,
+  planTransition,
+  transitionProgress,
+} from '../src/core/transition';
 import { Director, type Drive } from '../src/core/director';
 import { ParamStore } from '../src/core/params';
 import { mulberry32 } from '../src/core/rng';
@@ -25,9 +31,11 @@ describe('transition timing', () => {
     expect(chooseStyle(8, 11, Math.random)).toBe('crossfade');
     const pick = (seed: number) => {
       const random = mulberry32(seed);
-      return Array.from({ length: 30 }, (_, i) => chooseStyle(i % 48, (i * 7 + 5) % 48 | 0, random));
+      return Array.from({ length: 30 }, (_, i) => chooseStyle(i % 48, ((i * 7 + 5) % 48) | 0, random));
     };
-    expect(new Set(pick(3).filter((_, i) => Math.floor((i % 48) / 4) !== Math.floor(((i * 7 + 5) % 48) / 4)))).toEqual(new Set(TRANSITION_STYLES));
+    expect(new Set(pick(3).filter((_, i) => Math.floor((i % 48) / 4) !== Math.floor(((i * 7 + 5) % 48) / 4)))).toEqual(
+      new Set(TRANSITION_STYLES),
+    );
     expect(pick(3)).toEqual(pick(3));
   });
 });
@@ -37,7 +45,8 @@ describe('Director blends mode changes', () => {
   const run = (director: Director, fromMs: number, seconds: number, bpm: number): Drive[] => {
     const out: Drive[] = [];
     director.hostFrame(bpm, bpm > 0);
-    for (let i = 1; i <= Math.round(seconds * 60); i++) out.push({ ...director.step(1 / 60, fromMs + (i * 1000) / 60, LOUD) });
+    for (let i = 1; i <= Math.round(seconds * 60); i++)
+      out.push({ ...director.step(1 / 60, fromMs + (i * 1000) / 60, LOUD) });
     return out;
   };
 
@@ -56,7 +65,10 @@ describe('Director blends mode changes', () => {
     expect(blending.length).toBeGreaterThan(25);
     expect(blending.length).toBeLessThanOrEqual(30);
     expect(blending.every((d, i) => i === 0 || d.blend!.progress >= blending[i - 1].blend!.progress)).toBe(true);
-    expect(blending.every((d) => d.blend!.fromMode === 0), 'the old scene is drawn live beside the new one').toBe(true);
+    expect(
+      blending.every((d) => d.blend!.fromMode === 0),
+      'the old scene is drawn live beside the new one',
+    ).toBe(true);
     expect(drives[drives.length - 1]).toMatchObject({ sceneMode: 30, blend: null });
   });
 

@@ -1,8 +1,8 @@
 #include "audio/VexiluneProcessor.h"
 
-#include "util/WellFormedUtf8.h"
 #include "editor/DescriptionEditor.h"
 #include "editor/VexiluneEditor.h"
+#include "util/WellFormedUtf8.h"
 #include "web/VexiluneWebHost.h"
 
 #include <cmath>
@@ -99,7 +99,7 @@ bool VexiluneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
     const auto output = layouts.getMainOutputChannelSet();
 
     return input == output
-        && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
+           && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
 }
 
 double VexiluneProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -62,7 +62,9 @@ private:
 
     juce::dsp::FFT fft { spectrum::fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) spectrum::fftSize,
-                                                 juce::dsp::WindowingFunction<float>::hann, true, 0.0f };
+                                                 juce::dsp::WindowingFunction<float>::hann,
+                                                 true,
+                                                 0.0f };
     std::array<float, spectrum::fftSize> fifo {};
     std::array<float, 2 * spectrum::fftSize> fftData {};
     std::array<float, spectrum::numBins> smoothedLevels {};

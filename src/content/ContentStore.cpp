@@ -50,7 +50,8 @@ juce::File presentShippedRoot (const juce::File& moduleFile)
 juce::String stampedVersion (const juce::File& contentRoot)
 {
     return boundedjson::readObject (contentRoot.getChildFile ("build-stamp.json"), maximumStampBytes)
-        .getProperty ("version", {}).toString();
+        .getProperty ("version", {})
+        .toString();
 }
 
 juce::File resolveContentRoot()

@@ -1,12 +1,12 @@
 #include "content/CoreUpdater.h"
 
 #include "content/ContentStore.h"
-#include "util/ModulePin.h"
 #include "content/PacksLock.h"
 #include "content/PacksRecord.h"
 #include "content/ReleaseSignature.h"
 #include "content/VersionRules.h"
 #include "util/BoundedJson.h"
+#include "util/ModulePin.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -40,11 +40,20 @@ struct Attempt
     {
         switch (result.outcome)
         {
-            case Download::Outcome::complete:        return true;
-            case Download::Outcome::noStream:        log (what + ": no stream"); break;
-            case Download::Outcome::redirectRefused: log (what + ": redirect refused"); break;
-            case Download::Outcome::tooLarge:        log (what + ": too large"); break;
-            case Download::Outcome::tooSlow:         log (what + ": too slow"); break;
+            case Download::Outcome::complete:
+                return true;
+            case Download::Outcome::noStream:
+                log (what + ": no stream");
+                break;
+            case Download::Outcome::redirectRefused:
+                log (what + ": redirect refused");
+                break;
+            case Download::Outcome::tooLarge:
+                log (what + ": too large");
+                break;
+            case Download::Outcome::tooSlow:
+                log (what + ": too slow");
+                break;
         }
         return false;
     }
@@ -79,9 +88,11 @@ std::optional<CoreOffer> readManifest (const Attempt& attempt)
     offer.release.version = entry.getProperty ("version", {}).toString();
     offer.release.sha256 = entry.getProperty ("sha256", {}).toString();
     offer.release.size = entry.getProperty ("size", {}).isInt() || entry.getProperty ("size", {}).isInt64()
-                             ? (juce::int64) entry.getProperty ("size", {}) : -1;
+                             ? (juce::int64) entry.getProperty ("size", {})
+                             : -1;
     offer.release.releasedAt = entry.getProperty ("releasedAt", {}).isInt() || entry.getProperty ("releasedAt", {}).isInt64()
-                                   ? (juce::int64) entry.getProperty ("releasedAt", {}) : -1;
+                                   ? (juce::int64) entry.getProperty ("releasedAt", {})
+                                   : -1;
     offer.bundleUrl = entry.getProperty ("bundleUrl", {}).toString();
     offer.signature = entry.getProperty ("signature", {}).toString();
 
@@ -208,13 +219,12 @@ void runAttempt (const Attempt& attempt)
         return;
 
     const auto recorded = packsrecord::change (packs, recordLockTimeoutMs, [&offer] (PacksRecord& record)
-    {
+                                               {
         record.id = "core";
         record.version = offer->release.version;
         record.installedAt = juce::Time::currentTimeMillis();
         record.releasedAt = offer->release.releasedAt;
-        record.proven = false;
-    });
+        record.proven = false; });
 
     // Without the record the previous copy stays the current one, so it must stay on disk.
     if (! recorded)
@@ -250,7 +260,8 @@ void startCoreUpdaterOnce()
         return;
 
     pinThisModule();
-    juce::Thread::launch ([] { runCoreUpdate (builtInUpdaterSettings()); });
+    juce::Thread::launch ([]
+                          { runCoreUpdate (builtInUpdaterSettings()); });
 }
 
 void runCoreUpdate (const UpdaterSettings& settings)

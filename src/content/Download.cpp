@@ -10,9 +10,7 @@ bool isLoopbackHost (const juce::String& host)
 // The host part of an http(s) URL, without user information and port.
 juce::String hostOf (const juce::URL& url)
 {
-    auto authority = url.toString (false).fromFirstOccurrenceOf ("://", false, false)
-                                         .upToFirstOccurrenceOf ("/", false, false)
-                                         .fromLastOccurrenceOf ("@", false, false);
+    auto authority = url.toString (false).fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("@", false, false);
 
     if (authority.startsWithChar ('['))
         return authority.upToFirstOccurrenceOf ("]", true, false);
@@ -33,7 +31,7 @@ juce::URL resolveLocation (const juce::URL& base, const juce::String& location)
 
     const auto text = base.toString (false);
     const auto origin = text.upToFirstOccurrenceOf ("://", true, false)
-                      + text.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false);
+                        + text.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false);
 
     if (location.startsWithChar ('/'))
         return juce::URL (origin + location);

@@ -14,7 +14,14 @@ struct DownloadLimits
 
 struct Download
 {
-    enum class Outcome { complete, noStream, redirectRefused, tooLarge, tooSlow };
+    enum class Outcome
+    {
+        complete,
+        noStream,
+        redirectRefused,
+        tooLarge,
+        tooSlow
+    };
 
     Outcome outcome = Outcome::noStream;
     juce::MemoryBlock data;

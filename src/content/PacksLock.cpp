@@ -1,14 +1,14 @@
 #include "content/PacksLock.h"
 
 #if JUCE_WINDOWS
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #include <windows.h>
+    #ifndef NOMINMAX
+        #define NOMINMAX
+    #endif
+    #include <windows.h>
 #else
- #include <fcntl.h>
- #include <sys/file.h>
- #include <unistd.h>
+    #include <fcntl.h>
+    #include <sys/file.h>
+    #include <unistd.h>
 #endif
 
 namespace
@@ -34,8 +34,7 @@ bool tryUntil (int timeoutMs, TryOnce tryOnce)
 #if JUCE_WINDOWS
 PacksLock::PacksLock (const juce::File& lockFile, int timeoutMs)
 {
-    handle = CreateFileW (lockFile.getFullPathName().toWideCharPointer(), GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, 0, nullptr);
+    handle = CreateFileW (lockFile.getFullPathName().toWideCharPointer(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
     {
         handle = nullptr;
@@ -43,10 +42,9 @@ PacksLock::PacksLock (const juce::File& lockFile, int timeoutMs)
     }
 
     locked = tryUntil (timeoutMs, [this]
-    {
+                       {
         OVERLAPPED overlapped {};
-        return LockFileEx (handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &overlapped) != 0;
-    });
+        return LockFileEx (handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &overlapped) != 0; });
 }
 
 PacksLock::~PacksLock()
@@ -63,7 +61,8 @@ PacksLock::PacksLock (const juce::File& lockFile, int timeoutMs)
     if (descriptor < 0)
         return;
 
-    locked = tryUntil (timeoutMs, [this] { return flock (descriptor, LOCK_EX | LOCK_NB) == 0; });
+    locked = tryUntil (timeoutMs, [this]
+                       { return flock (descriptor, LOCK_EX | LOCK_NB) == 0; });
 }
 
 PacksLock::~PacksLock()

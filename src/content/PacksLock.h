@@ -15,11 +15,11 @@ public:
     bool isLocked() const noexcept { return locked; }
 
 private:
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     void* handle = nullptr;
-   #else
+#else
     int descriptor = -1;
-   #endif
+#endif
     bool locked = false;
 
     JUCE_DECLARE_NON_COPYABLE (PacksLock)

@@ -73,17 +73,14 @@ bool change (const juce::File& packs, int timeoutMs, const std::function<void (P
 bool markProven (const juce::File& packs, const juce::String& version)
 {
     return change (packs, messageThreadLockTimeoutMs, [&version] (PacksRecord& record)
-    {
+                   {
         if (record.version == version)
-            record.proven = true;
-    });
+            record.proven = true; });
 }
 
 bool markBad (const juce::File& packs, const juce::String& version)
 {
     return change (packs, messageThreadLockTimeoutMs, [&version] (PacksRecord& record)
-    {
-        record.badVersions.addIfNotAlreadyThere (version);
-    });
+                   { record.badVersions.addIfNotAlreadyThere (version); });
 }
 }

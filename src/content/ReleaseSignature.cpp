@@ -9,20 +9,24 @@ bool decodeExactly (const juce::String& base64, unsigned char* out, size_t size)
 {
     size_t decodedSize = 0;
     const auto text = base64.trim();
-    return sodium_base642bin (out, size, text.toRawUTF8(), text.getNumBytesAsUTF8(), nullptr, &decodedSize, nullptr,
-                              sodium_base64_VARIANT_ORIGINAL) == 0
-        && decodedSize == size;
+    return sodium_base642bin (out, size, text.toRawUTF8(), text.getNumBytesAsUTF8(), nullptr, &decodedSize, nullptr, sodium_base64_VARIANT_ORIGINAL) == 0
+           && decodedSize == size;
 }
 }
 
 juce::String releaseMessage (const SignedRelease& release)
 {
     return "vexilune-release-v1\n"
-           "id=" + release.id + "\n"
-           "version=" + release.version + "\n"
-           "sha256=" + release.sha256.toLowerCase() + "\n"
-           "size=" + juce::String (release.size) + "\n"
-           "releasedAt=" + juce::String (release.releasedAt) + "\n";
+           "id="
+           + release.id + "\n"
+                          "version="
+           + release.version + "\n"
+                               "sha256="
+           + release.sha256.toLowerCase() + "\n"
+                                            "size="
+           + juce::String (release.size) + "\n"
+                                           "releasedAt="
+           + juce::String (release.releasedAt) + "\n";
 }
 
 bool isSignedByOneOf (const SignedRelease& release, const juce::String& signatureBase64, const juce::StringArray& trustedKeys)

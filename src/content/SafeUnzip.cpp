@@ -7,7 +7,12 @@
 
 namespace
 {
-enum class EntryKind { file, folder, other };
+enum class EntryKind
+{
+    file,
+    folder,
+    other
+};
 
 // Unix file types live in the top bits of the external attributes; archives made on other
 // systems leave them zero.

@@ -13,8 +13,7 @@ int compareVersions (const juce::String& a, const juce::String& b)
 
         // Widened so that far-apart numbers keep the sign of their difference.
         if (numberOfA != numberOfB)
-            return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
-                                                    (juce::int64) numberOfA - (juce::int64) numberOfB);
+            return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), (juce::int64) numberOfA - (juce::int64) numberOfB);
     }
 
     return 0;
@@ -23,7 +22,7 @@ int compareVersions (const juce::String& a, const juce::String& b)
 bool isPlainFolderNamePart (const juce::String& text)
 {
     return text.isNotEmpty()
-        && ! text.containsChar ('/')
-        && ! text.containsChar ('\\')
-        && ! text.contains ("..");
+           && ! text.containsChar ('/')
+           && ! text.containsChar ('\\')
+           && ! text.contains ("..");
 }

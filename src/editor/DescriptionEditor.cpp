@@ -3,7 +3,7 @@
 bool isDescribingLv2Bundle()
 {
     return juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_LV2
-        && juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName() == "juce_lv2_helper";
+           && juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName() == "juce_lv2_helper";
 }
 
 DescriptionEditor::DescriptionEditor (juce::AudioProcessor& processorToDescribe)

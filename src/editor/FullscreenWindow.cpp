@@ -35,7 +35,7 @@ bool VexiluneEditor::FullscreenWindow::keyPressed (const juce::KeyPress& key)
 {
     const auto modifiers = key.getModifiers();
     const auto isEscape = key.getKeyCode() == juce::KeyPress::escapeKey
-                       && ! modifiers.isShiftDown() && ! modifiers.isCtrlDown() && ! modifiers.isAltDown();
+                          && ! modifiers.isShiftDown() && ! modifiers.isCtrlDown() && ! modifiers.isAltDown();
     const auto character = key.getTextCharacter();
 
     if (! isEscape && character != 'x' && character != 'X')

@@ -26,7 +26,8 @@ VexiluneEditor::VexiluneEditor (VexiluneProcessor& processorToEdit)
 
     fullscreenButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff1a1a2e));
     fullscreenButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff9fefff));
-    fullscreenButton.onClick = [this] { enterOnChosenDisplay(); };
+    fullscreenButton.onClick = [this]
+    { enterOnChosenDisplay(); };
     addAndMakeVisible (fullscreenButton);
 
     setResizable (true, true);
@@ -73,7 +74,8 @@ void VexiluneEditor::paint (juce::Graphics& g)
         g.setFont (juce::FontOptions (14.0f));
         g.drawText ("Visuals are fullscreen on another display - ESC / X / EXIT FULLSCREEN brings them back",
                     juce::Rectangle<int> (0, 0, getWidth(), juce::jmax (0, getHeight() - barHeight)),
-                    juce::Justification::centred, true);
+                    juce::Justification::centred,
+                    true);
     }
 }
 
@@ -103,7 +105,8 @@ void VexiluneEditor::enterFullscreen (int displayIndex)
     const auto& display = displays.getReference (juce::jlimit (0, displays.size() - 1, displayIndex));
     auto& browser = *webHost->browser;
 
-    fullscreenWindow = std::make_unique<FullscreenWindow> ([this] { exitFullscreen(); });
+    fullscreenWindow = std::make_unique<FullscreenWindow> ([this]
+                                                           { exitFullscreen(); });
     removeChildComponent (&browser);
     fullscreenWindow->setContent (&browser);
     fullscreenWindow->setBounds (display.totalArea);
@@ -113,10 +116,12 @@ void VexiluneEditor::enterFullscreen (int displayIndex)
     juce::Desktop::getInstance().setKioskModeComponent (fullscreenWindow.get(), false);
 
     webHost->setPageFullscreen (true);
-    webHost->onFsExit = [this] { exitFullscreen(); };
+    webHost->onFsExit = [this]
+    { exitFullscreen(); };
 
     fullscreenButton.setButtonText ("EXIT FULLSCREEN");
-    fullscreenButton.onClick = [this] { exitFullscreen(); };
+    fullscreenButton.onClick = [this]
+    { exitFullscreen(); };
     repaint();
 }
 
@@ -137,7 +142,8 @@ void VexiluneEditor::exitFullscreen()
     fullscreenWindow.reset();
 
     fullscreenButton.setButtonText ("FULLSCREEN");
-    fullscreenButton.onClick = [this] { enterOnChosenDisplay(); };
+    fullscreenButton.onClick = [this]
+    { enterOnChosenDisplay(); };
     resized();
     repaint();
 }

@@ -8,10 +8,10 @@ namespace bridge
 {
 namespace
 {
-juce::String global (const char* name)
-{
-    return juce::String ("window.") + name;
-}
+    juce::String global (const char* name)
+    {
+        return juce::String ("window.") + name;
+    }
 }
 
 juce::String userScript (bool standalone)
@@ -22,7 +22,8 @@ juce::String userScript (bool standalone)
         script << global (pageglobals::standalone) << "=1;";
 
     script << "document.addEventListener('keydown',function(e){if(e.key==='Escape'||e.key==='x'||e.key==='X')"
-              "{if(" << global (pageglobals::fullscreenShown) << ")" << global (pageglobals::fullscreenExit) << "=true;}});";
+              "{if("
+           << global (pageglobals::fullscreenShown) << ")" << global (pageglobals::fullscreenExit) << "=true;}});";
     return script;
 }
 
@@ -60,14 +61,14 @@ juce::String echoPiece (const juce::String& parameterId, float value)
 const juce::String& queuePollScript()
 {
     static const auto script = "(function(){var q=" + global (pageglobals::queue) + ";" + global (pageglobals::queue)
-                             + "=null;return q?JSON.stringify(q):'';})()";
+                               + "=null;return q?JSON.stringify(q):'';})()";
     return script;
 }
 
 const juce::String& exitPollScript()
 {
     static const auto script = "(function(){var v=" + global (pageglobals::fullscreenExit) + ";" + global (pageglobals::fullscreenExit)
-                             + "=false;return !!v;})()";
+                               + "=false;return !!v;})()";
     return script;
 }
 

@@ -7,18 +7,18 @@
 juce::String mimeTypeForExtension (const juce::String& extension)
 {
     static const std::pair<const char*, const char*> table[] {
-        { ".html",  "text/html" },
-        { ".js",    "text/javascript" },
-        { ".mjs",   "text/javascript" },
-        { ".css",   "text/css" },
-        { ".json",  "application/json" },
-        { ".png",   "image/png" },
-        { ".svg",   "image/svg+xml" },
-        { ".ico",   "image/x-icon" },
+        { ".html", "text/html" },
+        { ".js", "text/javascript" },
+        { ".mjs", "text/javascript" },
+        { ".css", "text/css" },
+        { ".json", "application/json" },
+        { ".png", "image/png" },
+        { ".svg", "image/svg+xml" },
+        { ".ico", "image/x-icon" },
         { ".woff2", "font/woff2" },
-        { ".woff",  "font/woff" },
-        { ".mp3",   "audio/mpeg" },
-        { ".wasm",  "application/wasm" },
+        { ".woff", "font/woff" },
+        { ".mp3", "audio/mpeg" },
+        { ".wasm", "application/wasm" },
     };
 
     for (const auto& [ext, type] : table)

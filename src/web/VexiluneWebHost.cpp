@@ -4,18 +4,18 @@
 #include "content/ContentStore.h"
 #include "content/CoreUpdater.h"
 #include "content/PacksRecord.h"
+#include "util/WebEnginePin.h"
 #include "web/BridgeScripts.h"
 #include "web/PageCommands.h"
 #include "web/ResourceProvider.h"
-#include "util/WebEnginePin.h"
 
 namespace
 {
 // The bridge ticks 30 times a second; each step runs on every tick or every n-th.
 constexpr int ticksPerSecond = 30;
-constexpr int frameEveryTicks = 2;     // 15 spectrum frames a second
+constexpr int frameEveryTicks = 2; // 15 spectrum frames a second
 constexpr int queuePollEveryTicks = 3; // 10 command polls a second
-constexpr int gestureEndTicks = 10;    // a page gesture ends a third of a second after its last command
+constexpr int gestureEndTicks = 10; // a page gesture ends a third of a second after its last command
 constexpr juce::uint32 pageSilenceLimitMs = 4000;
 // The Linux engine writes every script into a pipe to the browser process and blocks once the
 // pipe is full (64 KiB): unanswered scripts stay well below that, so a browser that stops
@@ -28,8 +28,7 @@ constexpr int trialTicks = 10 * ticksPerSecond;
 class PageBrowser final : public juce::WebBrowserComponent
 {
 public:
-    PageBrowser (const Options& options, std::function<void()> onPageLoadedToUse,
-                 std::function<bool (const juce::String&)> allowNavigationToUse)
+    PageBrowser (const Options& options, std::function<void()> onPageLoadedToUse, std::function<bool (const juce::String&)> allowNavigationToUse)
         : juce::WebBrowserComponent (options),
           onPageLoaded (std::move (onPageLoadedToUse)),
           allowNavigation (std::move (allowNavigationToUse)) {}
@@ -52,13 +51,13 @@ VexiluneWebHost::VexiluneWebHost (VexiluneProcessor& processorToUse)
       contentRoot (resolveContentRoot()),
       echo (processorToUse.parameters),
       browser ([this]
-      {
+               {
           auto options = juce::WebBrowserComponent::Options{};
-         #if JUCE_WINDOWS
+#if JUCE_WINDOWS
           options = options.withBackend (juce::WebBrowserComponent::Options::Backend::webview2)
                            .withWinWebView2Options (juce::WebBrowserComponent::Options::WinWebView2{}
                                                         .withUserDataFolder (juce::File::getSpecialLocation (juce::File::tempDirectory)));
-         #endif
+#endif
           options = options.withNativeIntegrationEnabled()
                            .withKeepPageLoadedWhenBrowserIsHidden()
                            .withUserScript (bridge::userScript (juce::JUCEApplicationBase::isStandaloneApp()))
@@ -67,8 +66,7 @@ VexiluneWebHost::VexiluneWebHost (VexiluneProcessor& processorToUse)
           options = videoExport.withNativeFunctions (options);
 
           return std::make_unique<PageBrowser> (options, [host = this] { host->echo.resendEverything(); },
-                                                [host = this] (const juce::String& url) { return host->allowNavigation (url); });
-      }())
+                                                [host = this] (const juce::String& url) { return host->allowNavigation (url); }); }())
 {
     versionOnTrial = versionOnProbation (contentRoot, packsFolder());
     pinWebEngineLibraries();
@@ -113,7 +111,8 @@ void VexiluneWebHost::watchPageOnTrial()
         return fallBackToShippedPage();
 
     if (bridgeHasRoom())
-        evaluate (bridge::readyPollScript(), [host = this] (auto result) { host->onReadyPollReply (result); });
+        evaluate (bridge::readyPollScript(), [host = this] (auto result)
+                  { host->onReadyPollReply (result); });
 }
 
 void VexiluneWebHost::onReadyPollReply (const juce::WebBrowserComponent::EvaluationResult& result)
@@ -175,7 +174,8 @@ bool VexiluneWebHost::watchFullscreenExit()
     }
 
     if (bridgeHasRoom())
-        evaluate (bridge::exitPollScript(), [host = this] (auto result) { host->onExitPollReply (result); });
+        evaluate (bridge::exitPollScript(), [host = this] (auto result)
+                  { host->onExitPollReply (result); });
 
     return true;
 }
@@ -185,9 +185,7 @@ void VexiluneWebHost::sendFrame()
     if (! bridgeHasRoom())
         return;
 
-    bridge::writeFrameScript (frameScript, processor.spectrumBytes,
-                              processor.bpm.load (std::memory_order_relaxed),
-                              processor.playing.load (std::memory_order_relaxed));
+    bridge::writeFrameScript (frameScript, processor.spectrumBytes, processor.bpm.load (std::memory_order_relaxed), processor.playing.load (std::memory_order_relaxed));
     evaluate (frameScript, ignoreResult);
 }
 
@@ -202,7 +200,8 @@ void VexiluneWebHost::sendEcho()
 void VexiluneWebHost::pollCommands()
 {
     if (bridgeHasRoom())
-        evaluate (bridge::queuePollScript(), [host = this] (auto result) { host->applyPageCommands (result); });
+        evaluate (bridge::queuePollScript(), [host = this] (auto result)
+                  { host->applyPageCommands (result); });
 }
 
 void VexiluneWebHost::ageGestures()
@@ -237,10 +236,9 @@ void VexiluneWebHost::evaluate (const juce::String& script, ResultCallback onRes
 {
     ++scriptsInFlight;
     browser->evaluateJavascript (script, [host = this, onResult = std::move (onResult)] (auto result)
-    {
+                                 {
         --host->scriptsInFlight;
-        onResult (std::move (result));
-    });
+        onResult (std::move (result)); });
 }
 
 void VexiluneWebHost::onExitPollReply (const juce::WebBrowserComponent::EvaluationResult& result)

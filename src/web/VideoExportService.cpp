@@ -15,12 +15,12 @@ juce::WebBrowserComponent::Options VideoExportService::withNativeFunctions (juce
 {
     return options.withNativeFunction ("vexiluneExportOpen", [this] (const juce::Array<juce::var>& args, Completion completion)
                                        { open (args, std::move (completion)); })
-                  .withNativeFunction ("vexiluneExportWrite", [this] (const juce::Array<juce::var>& args, Completion completion)
-                                       { write (args, std::move (completion)); })
-                  .withNativeFunction ("vexiluneExportFinish", [this] (const juce::Array<juce::var>&, Completion completion)
-                                       { finish (std::move (completion)); })
-                  .withNativeFunction ("vexiluneExportAbort", [this] (const juce::Array<juce::var>&, Completion completion)
-                                       { abandon (std::move (completion)); });
+        .withNativeFunction ("vexiluneExportWrite", [this] (const juce::Array<juce::var>& args, Completion completion)
+                             { write (args, std::move (completion)); })
+        .withNativeFunction ("vexiluneExportFinish", [this] (const juce::Array<juce::var>&, Completion completion)
+                             { finish (std::move (completion)); })
+        .withNativeFunction ("vexiluneExportAbort", [this] (const juce::Array<juce::var>&, Completion completion)
+                             { abandon (std::move (completion)); });
 }
 
 juce::File VideoExportService::defaultFolder()
@@ -33,7 +33,7 @@ juce::File VideoExportService::suggestedFile (const juce::String& pageName, cons
 {
     const auto known = extension == "mp4" || extension == "webm" ? extension : juce::String ("webm");
     auto base = juce::File::createLegalFileName (pageName.fromLastOccurrenceOf ("/", false, false)
-                                                         .fromLastOccurrenceOf ("\\", false, false))
+                                                     .fromLastOccurrenceOf ("\\", false, false))
                     .upToLastOccurrenceOf ("." + known, false, true)
                     .trimCharactersAtStart (". ")
                     .substring (0, 120);
@@ -47,7 +47,7 @@ void VideoExportService::open (const juce::Array<juce::var>& args, Completion co
     const auto suggested = suggestedFile (args[0].toString(), args[1].toString());
 
     chooseFile (suggested, [this, alive = alive, completion = std::move (completion)] (const juce::File& chosen)
-    {
+                {
         if (! *alive)
             return;
 
@@ -55,8 +55,7 @@ void VideoExportService::open (const juce::Array<juce::var>& args, Completion co
             return completion (false);
 
         writer = std::make_unique<VideoFileWriter> (chosen);
-        completion (writer->isOpen());
-    });
+        completion (writer->isOpen()); });
 }
 
 void VideoExportService::write (const juce::Array<juce::var>& args, Completion completion)
@@ -90,5 +89,6 @@ void VideoExportService::showSaveDialog (const juce::File& suggested, std::funct
     dialog = std::make_unique<juce::FileChooser> ("Save the video", suggested, "*." + suggested.getFileExtension().substring (1));
     dialog->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                              | juce::FileBrowserComponent::warnAboutOverwriting,
-                         [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser) { onChosen (chooser.getResult()); });
+                         [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
+                         { onChosen (chooser.getResult()); });
 }

@@ -27,7 +27,13 @@ void checkManyInstances (Bundle& bundle);
 // Editor open/close cycles while audio runs, and resizing to the limits and beyond.
 void checkEditor (Bundle& bundle, int cycles);
 
-enum class Ending { editorOpen, fullscreen, browserStopped, browserKilled };
+enum class Ending
+{
+    editorOpen,
+    fullscreen,
+    browserStopped,
+    browserKilled
+};
 
 // Destroying the plug-in with its editor open, in one of the endings a host meets.
 void checkDestroyWithEditorOpen (Bundle& bundle, Ending ending);

@@ -36,12 +36,16 @@ int main (int argc, char** argv)
         for (auto& bundle : bundles)
             check ("setup", bundle.name, "bundle built", bundle.path.isDirectory() && bundle.pageIndex.existsAsFile(), bundle.path.getFullPathName());
 
-        const auto wanted = [&] (const char* name) { return args.isEmpty() || args.contains (name); };
+        const auto wanted = [&] (const char* name)
+        { return args.isEmpty() || args.contains (name); };
         for (auto& bundle : bundles)
         {
-            if (wanted ("scan")) checkScan (bundle);
-            if (wanted ("processing")) checkProcessing (bundle);
-            if (wanted ("parameters")) checkParameters (bundle);
+            if (wanted ("scan"))
+                checkScan (bundle);
+            if (wanted ("processing"))
+                checkProcessing (bundle);
+            if (wanted ("parameters"))
+                checkParameters (bundle);
             if (wanted ("state"))
             {
                 checkState (bundle);
@@ -53,7 +57,8 @@ int main (int argc, char** argv)
         {
             auto& vst3 = bundles[0];
             auto& lv2 = bundles[1];
-            if (wanted ("instances")) checkManyInstances (vst3);
+            if (wanted ("instances"))
+                checkManyInstances (vst3);
             if (wanted ("editor"))
             {
                 checkEditor (vst3, 50);
@@ -72,8 +77,7 @@ int main (int argc, char** argv)
             }
         }
         if (xprobe::errorCount() > 0)
-            note ("editor", "-", "X errors tolerated, as a DAW's handler does",
-                  juce::String (xprobe::errorCount()) + ", first " + juce::String (xprobe::firstError()));
+            note ("editor", "-", "X errors tolerated, as a DAW's handler does", juce::String (xprobe::errorCount()) + ", first " + juce::String (xprobe::firstError()));
         xprobe::close();
 
         printTable();

@@ -7,9 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <csignal>
 #include <iostream>
-#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -18,14 +18,15 @@ namespace conformance
 {
 namespace
 {
-// Ends the run with a failure when a step does not come back in time: a hang is what it checks.
-class Watchdog
-{
-public:
-    Watchdog (juce::String whatIn, int seconds, std::set<int> processesToKillIn)
-        : what (std::move (whatIn)), processesToKill (std::move (processesToKillIn)),
-          thread ([this, seconds]
-          {
+    // Ends the run with a failure when a step does not come back in time: a hang is what it checks.
+    class Watchdog
+    {
+    public:
+        Watchdog (juce::String whatIn, int seconds, std::set<int> processesToKillIn)
+            : what (std::move (whatIn)),
+              processesToKill (std::move (processesToKillIn)),
+              thread ([this, seconds]
+                      {
               std::unique_lock lock (mutex);
               if (! woken.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
               {
@@ -33,29 +34,28 @@ public:
                   for (const auto pid : processesToKill)
                       kill (pid, SIGKILL);
                   _exit (1);
-              }
-          })
-    {
-    }
-
-    ~Watchdog()
-    {
+              } })
         {
-            const std::scoped_lock lock (mutex);
-            done = true;
         }
-        woken.notify_one();
-        thread.join();
-    }
 
-private:
-    juce::String what;
-    std::set<int> processesToKill;
-    std::mutex mutex;
-    std::condition_variable woken;
-    bool done = false;
-    std::thread thread;
-};
+        ~Watchdog()
+        {
+            {
+                const std::scoped_lock lock (mutex);
+                done = true;
+            }
+            woken.notify_one();
+            thread.join();
+        }
+
+    private:
+        juce::String what;
+        std::set<int> processesToKill;
+        std::mutex mutex;
+        std::condition_variable woken;
+        bool done = false;
+        std::thread thread;
+    };
 }
 
 void checkEditor (Bundle& bundle, int cycles)
@@ -77,7 +77,9 @@ void checkEditor (Bundle& bundle, int cycles)
             OpenEditor window (*instance);
             openFailures += window.editor == nullptr ? 1 : 0;
             if (i == 0)
-                pumpMessagesUntil ([&] { return webProcesses().size() > before.size() && pageOpens.count() > 0; }, 30000);
+                pumpMessagesUntil ([&]
+                                   { return webProcesses().size() > before.size() && pageOpens.count() > 0; },
+                                   30000);
             pumpMessagesFor (40);
             for (auto pid : webProcesses())
                 if (before.count (pid) == 0)
@@ -87,10 +89,8 @@ void checkEditor (Bundle& bundle, int cycles)
         const auto loads = pageOpens.count();
         audio.stop();
 
-        check (area, bundle.name, "open and close " + juce::String (cycles) + " times while audio runs", openFailures == 0 && audio.mismatches == 0,
-               juce::String (audio.blocks.load()) + " blocks meanwhile");
-        check (area, bundle.name, "one web host throughout", seen.size() == 1,
-               juce::String ((int) seen.size()) + " browser processes seen");
+        check (area, bundle.name, "open and close " + juce::String (cycles) + " times while audio runs", openFailures == 0 && audio.mismatches == 0, juce::String (audio.blocks.load()) + " blocks meanwhile");
+        check (area, bundle.name, "one web host throughout", seen.size() == 1, juce::String ((int) seen.size()) + " browser processes seen");
         check (area, bundle.name, "the page is loaded once and kept", loads == 1, "index.html served " + juce::String (loads) + " times");
     }
 
@@ -98,7 +98,10 @@ void checkEditor (Bundle& bundle, int cycles)
     {
         OpenEditor window (*instance);
         pumpMessagesFor (200);
-        struct SizeCase { int w, h; };
+        struct SizeCase
+        {
+            int w, h;
+        };
         const SizeCase sizes[] { { 640, 386 }, { 8192, 8192 }, { 639, 385 }, { 100, 50 }, { 9000, 9000 }, { 20000, 300 }, { 1024, 666 } };
         juce::String readBack;
         bool allWithin = true;
@@ -120,8 +123,8 @@ void checkDestroyWithEditorOpen (Bundle& bundle, Ending ending)
 {
     const juce::String area = "editor";
     const juce::String what = ending == Ending::fullscreen       ? "destroy with the editor in fullscreen"
-                            : ending == Ending::browserStopped   ? "destroy with its browser process stopped"
-                            : ending == Ending::browserKilled    ? "destroy after its browser process was killed"
+                              : ending == Ending::browserStopped ? "destroy with its browser process stopped"
+                              : ending == Ending::browserKilled  ? "destroy after its browser process was killed"
                                                                  : "destroy with the editor open";
     auto instance = instantiate (bundle);
     if (! check (area, bundle.name, what + ": instantiates", instance != nullptr))
@@ -134,7 +137,9 @@ void checkDestroyWithEditorOpen (Bundle& bundle, Ending ending)
     if (! check (area, bundle.name, what + ": editor opens", window->editor != nullptr))
         return;
 
-    pumpMessagesUntil ([&] { return webProcesses().size() > before.size(); }, 30000);
+    pumpMessagesUntil ([&]
+                       { return webProcesses().size() > before.size(); },
+                       30000);
     pumpMessagesFor (1500);
 
     if (ending == Ending::fullscreen)
@@ -143,9 +148,10 @@ void checkDestroyWithEditorOpen (Bundle& bundle, Ending ending)
         const auto w = window->editor->getWidth(), h = window->editor->getHeight();
         // The bar along the bottom ends with the FULLSCREEN button.
         xprobe::clickAt (w - 6 - 65, h - 13);
-        const auto entered = pumpMessagesUntil ([&] { return xprobe::countScreenCoveringWindows() > coveringBefore; }, 10000);
-        check (area, bundle.name, "FULLSCREEN button opens a window over the whole screen", entered,
-               juce::String (xprobe::countScreenCoveringWindows()) + " covering windows on " + juce::String (xprobe::describe()));
+        const auto entered = pumpMessagesUntil ([&]
+                                                { return xprobe::countScreenCoveringWindows() > coveringBefore; },
+                                                10000);
+        check (area, bundle.name, "FULLSCREEN button opens a window over the whole screen", entered, juce::String (xprobe::countScreenCoveringWindows()) + " covering windows on " + juce::String (xprobe::describe()));
     }
 
     std::set<int> stopped;
@@ -172,10 +178,11 @@ void checkDestroyWithEditorOpen (Bundle& bundle, Ending ending)
         instance.reset();
     }
 
-    const auto gone = pumpMessagesUntil ([&] { return webProcesses() == before; }, 20000);
+    const auto gone = pumpMessagesUntil ([&]
+                                         { return webProcesses() == before; },
+                                         20000);
     pumpMessagesFor (300);
     check (area, bundle.name, what + ": browser process ends", gone);
-    check (area, bundle.name, what + ": no window is left over the screen", xprobe::countScreenCoveringWindows() == 0,
-           juce::String (xprobe::countScreenCoveringWindows()) + " covering windows");
+    check (area, bundle.name, what + ": no window is left over the screen", xprobe::countScreenCoveringWindows() == 0, juce::String (xprobe::countScreenCoveringWindows()) + " covering windows");
 }
 }

@@ -7,41 +7,39 @@ namespace conformance
 {
 namespace
 {
-// White noise that blocks copy from at random offsets.
-struct Noise
-{
-    std::vector<float> samples;
-
-    Noise()
+    // White noise that blocks copy from at random offsets.
+    struct Noise
     {
-        juce::Random random (7);
-        samples.resize (1 << 16);
-        for (auto& s : samples)
-            s = random.nextFloat() * 2.0f - 1.0f;
-    }
+        std::vector<float> samples;
 
-    void fill (juce::AudioBuffer<float>& buffer, juce::Random& random) const
-    {
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        Noise()
         {
-            const auto offset = (size_t) random.nextInt ((int) samples.size() - buffer.getNumSamples());
-            std::memcpy (buffer.getWritePointer (channel), samples.data() + offset, (size_t) buffer.getNumSamples() * sizeof (float));
+            juce::Random random (7);
+            samples.resize (1 << 16);
+            for (auto& s : samples)
+                s = random.nextFloat() * 2.0f - 1.0f;
         }
-    }
-};
 
-const Noise noise;
+        void fill (juce::AudioBuffer<float>& buffer, juce::Random& random) const
+        {
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            {
+                const auto offset = (size_t) random.nextInt ((int) samples.size() - buffer.getNumSamples());
+                std::memcpy (buffer.getWritePointer (channel), samples.data() + offset, (size_t) buffer.getNumSamples() * sizeof (float));
+            }
+        }
+    };
+
+    const Noise noise;
 }
 
 std::vector<Bundle> builtBundles()
 {
     std::vector<Bundle> bundles;
     const juce::File vst3 (VEXILUNE_VST3_BUNDLE), lv2 (VEXILUNE_LV2_BUNDLE);
-    bundles.push_back ({ "VST3", std::make_unique<juce::VST3PluginFormat>(), vst3,
-                         vst3.getChildFile ("Contents/Resources/web/index.html"), true });
+    bundles.push_back ({ "VST3", std::make_unique<juce::VST3PluginFormat>(), vst3, vst3.getChildFile ("Contents/Resources/web/index.html"), true });
     // An LV2 bundle declares fixed stereo ports.
-    bundles.push_back ({ "LV2", std::make_unique<juce::LV2PluginFormat>(), lv2,
-                         lv2.getChildFile ("Resources/web/index.html"), false });
+    bundles.push_back ({ "LV2", std::make_unique<juce::LV2PluginFormat>(), lv2, lv2.getChildFile ("Resources/web/index.html"), false });
     return bundles;
 }
 

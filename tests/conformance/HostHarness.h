@@ -45,9 +45,12 @@ class AudioThread
 {
 public:
     AudioThread (std::vector<juce::AudioPluginInstance*> instancesToRun, int channelsToUse, int blockSizeToUse)
-        : instances (std::move (instancesToRun)), channels (channelsToUse), blockSize (blockSizeToUse)
+        : instances (std::move (instancesToRun)),
+          channels (channelsToUse),
+          blockSize (blockSizeToUse)
     {
-        thread = std::thread ([this] { run(); });
+        thread = std::thread ([this]
+                              { run(); });
     }
 
     ~AudioThread() { stop(); }

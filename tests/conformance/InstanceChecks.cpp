@@ -36,25 +36,26 @@ void checkManyInstances (Bundle& bundle)
             pumpMessagesFor (30);
         }
 
-        const auto allEditors = std::all_of (editors.begin(), editors.end(), [] (auto& e) { return e->editor != nullptr; });
+        const auto allEditors = std::all_of (editors.begin(), editors.end(), [] (auto& e)
+                                             { return e->editor != nullptr; });
         check (area, bundle.name, "16 editors open", allEditors);
 
-        const auto allUp = pumpMessagesUntil ([&] { return webProcesses().size() >= processesBefore + 16 && pageOpens.count() >= 16; }, 90000);
-        check (area, bundle.name, "one browser process per editor", webProcesses().size() == processesBefore + 16,
-               juce::String ((int) webProcesses().size()) + " browser processes");
-        check (area, bundle.name, "the page loads in each", allUp && pageOpens.count() >= 16,
-               "index.html served " + juce::String (pageOpens.count()) + " times");
+        const auto allUp = pumpMessagesUntil ([&]
+                                              { return webProcesses().size() >= processesBefore + 16 && pageOpens.count() >= 16; },
+                                              90000);
+        check (area, bundle.name, "one browser process per editor", webProcesses().size() == processesBefore + 16, juce::String ((int) webProcesses().size()) + " browser processes");
+        check (area, bundle.name, "the page loads in each", allUp && pageOpens.count() >= 16, "index.html served " + juce::String (pageOpens.count()) + " times");
 
-        pumpMessagesUntil ([&] { return countLines (logFile, "update check start") > 0 && countLines (logFile, "") >= 2; }, 20000);
+        pumpMessagesUntil ([&]
+                           { return countLines (logFile, "update check start") > 0 && countLines (logFile, "") >= 2; },
+                           20000);
         pumpMessagesFor (500);
         const auto attempts = countLines (logFile, "update check start");
-        check (area, bundle.name, "exactly one updater attempt in the process", attempts == 1,
-               juce::String (attempts) + " \"update check start\" lines in " + logFile.getFullPathName());
+        check (area, bundle.name, "exactly one updater attempt in the process", attempts == 1, juce::String (attempts) + " \"update check start\" lines in " + logFile.getFullPathName());
 
         pumpMessagesFor (300);
         audio.stop();
-        check (area, bundle.name, "every instance processes bit-identically meanwhile", audio.mismatches == 0 && audio.blocks >= 16,
-               juce::String (audio.blocks.load()) + " blocks, " + juce::String (audio.mismatches.load()) + " differ");
+        check (area, bundle.name, "every instance processes bit-identically meanwhile", audio.mismatches == 0 && audio.blocks >= 16, juce::String (audio.blocks.load()) + " blocks, " + juce::String (audio.mismatches.load()) + " differ");
         editors.clear();
     }
 
@@ -62,10 +63,11 @@ void checkManyInstances (Bundle& bundle)
     for (auto& instance : instances)
         instance->releaseResources();
     instances.clear();
-    const auto gone = pumpMessagesUntil ([&] { return webProcesses().size() == processesBefore; }, 20000);
+    const auto gone = pumpMessagesUntil ([&]
+                                         { return webProcesses().size() == processesBefore; },
+                                         20000);
     check (area, bundle.name, "browser processes end with their instances", gone, juce::String ((int) webProcesses().size()) + " left");
     const auto descriptorsAfter = openFileDescriptors();
-    check (area, bundle.name, "no file descriptors left per instance", descriptorsAfter - descriptorsBefore < 16,
-           juce::String (descriptorsBefore) + " open before, " + juce::String (descriptorsAfter) + " after");
+    check (area, bundle.name, "no file descriptors left per instance", descriptorsAfter - descriptorsBefore < 16, juce::String (descriptorsBefore) + " open before, " + juce::String (descriptorsAfter) + " after");
 }
 }

@@ -39,10 +39,8 @@ void checkParameters (Bundle& bundle)
         pumpMessagesFor (50);
         audio.stop();
 
-        check (area, bundle.name, "two host threads set all " + juce::String (numOwnParameters) + " at random while audio runs", outOfRange == 0 && audio.blocks > 0,
-               juce::String (audio.blocks.load()) + " blocks, " + juce::String (outOfRange.load()) + " reads out of range");
-        check (area, bundle.name, "audio stays bit-identical during automation", audio.mismatches == 0,
-               juce::String (audio.mismatches.load()) + " of " + juce::String (audio.blocks.load()) + " blocks differ");
+        check (area, bundle.name, "two host threads set all " + juce::String (numOwnParameters) + " at random while audio runs", outOfRange == 0 && audio.blocks > 0, juce::String (audio.blocks.load()) + " blocks, " + juce::String (outOfRange.load()) + " reads out of range");
+        check (area, bundle.name, "audio stays bit-identical during automation", audio.mismatches == 0, juce::String (audio.mismatches.load()) + " of " + juce::String (audio.blocks.load()) + " blocks differ");
     }
     instance->releaseResources();
 
@@ -79,11 +77,10 @@ void checkParameters (Bundle& bundle)
             {
                 if (textFailures++ == 0)
                     firstTextFailure = parameter->getName (100) + ": " + juce::String (value) + " -> \"" + text + "\" -> "
-                                     + juce::String (parsed) + " -> \"" + again + "\"";
+                                       + juce::String (parsed) + " -> \"" + again + "\"";
             }
         }
     }
-    check (area, bundle.name, "getText/getValueForText round trips", textFailures == 0,
-           juce::String (textCases) + " cases" + (textFailures == 0 ? juce::String() : ", " + juce::String (textFailures) + " bad, first " + firstTextFailure));
+    check (area, bundle.name, "getText/getValueForText round trips", textFailures == 0, juce::String (textCases) + " cases" + (textFailures == 0 ? juce::String() : ", " + juce::String (textFailures) + " bad, first " + firstTextFailure));
 }
 }

@@ -37,8 +37,7 @@ void checkProcessing (Bundle& bundle)
                     firstMismatch = size;
             instance->releaseResources();
 
-            check (area, bundle.name, layoutName + " blocks 1..4096 shuffled @ " + juce::String (rate / 1000.0, 1) + " kHz bit-identical",
-                   mismatches == 0, mismatches == 0 ? "4096 blocks" : juce::String (mismatches) + " differ, first at " + juce::String (firstMismatch));
+            check (area, bundle.name, layoutName + " blocks 1..4096 shuffled @ " + juce::String (rate / 1000.0, 1) + " kHz bit-identical", mismatches == 0, mismatches == 0 ? "4096 blocks" : juce::String (mismatches) + " differ, first at " + juce::String (firstMismatch));
         }
 
         // Hosts prepare again on every change of rate or block size, sometimes twice in a row.
@@ -55,12 +54,10 @@ void checkProcessing (Bundle& bundle)
                 if (cycles++ % 4 == 0)
                     instance->releaseResources();
             }
-        check (area, bundle.name, layoutName + " prepare/release cycles", cycleFailures == 0,
-               juce::String (cycles) + " cycles, " + juce::String (cycleFailures) + " bad blocks");
+        check (area, bundle.name, layoutName + " prepare/release cycles", cycleFailures == 0, juce::String (cycles) + " cycles, " + juce::String (cycleFailures) + " bad blocks");
 
         instance->prepareToPlay (48000.0, 512);
-        check (area, bundle.name, layoutName + " processBlockBypassed passes through",
-               passesThrough (*instance, channels, 512, random, true) && passesThrough (*instance, channels, 512, random, true));
+        check (area, bundle.name, layoutName + " processBlockBypassed passes through", passesThrough (*instance, channels, 512, random, true) && passesThrough (*instance, channels, 512, random, true));
         if (auto* bypass = instance->getBypassParameter())
         {
             bypass->setValueNotifyingHost (1.0f);
@@ -69,9 +66,7 @@ void checkProcessing (Bundle& bundle)
             const auto reads = bypass->getValue();
             bypass->setValueNotifyingHost (0.0f);
             const auto afterOk = passesThrough (*instance, channels, 512, random);
-            check (area, bundle.name, layoutName + " host bypass parameter on/off passes through",
-                   bypassedOk && afterOk && readsAtOnce > 0.5f,
-                   "bypass reads " + juce::String (readsAtOnce) + ", after two blocks " + juce::String (reads));
+            check (area, bundle.name, layoutName + " host bypass parameter on/off passes through", bypassedOk && afterOk && readsAtOnce > 0.5f, "bypass reads " + juce::String (readsAtOnce) + ", after two blocks " + juce::String (reads));
         }
         instance->releaseResources();
     }

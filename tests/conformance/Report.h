@@ -6,8 +6,7 @@
 namespace conformance
 {
 // Records a check and returns whether it passed.
-bool check (const juce::String& area, const juce::String& format, const juce::String& what, bool passed,
-            const juce::String& detail = {});
+bool check (const juce::String& area, const juce::String& format, const juce::String& what, bool passed, const juce::String& detail = {});
 
 // Records a fault outside this project's code: shown as KNOWN, not failing the run.
 void note (const juce::String& area, const juce::String& format, const juce::String& what, const juce::String& detail);

@@ -25,11 +25,15 @@ void checkScan (Bundle& bundle)
         return;
 
     check (area, bundle.name, "no MIDI in or out", ! instance->acceptsMidi() && ! instance->producesMidi());
-    check (area, bundle.name, juce::String (numOwnParameters) + " parameters by name", ownParameters (*instance).size() == numOwnParameters,
-           juce::String ((int) ownParameters (*instance).size()) + " of " + juce::String (instance->getParameters().size()));
+    check (area, bundle.name, juce::String (numOwnParameters) + " parameters by name", ownParameters (*instance).size() == numOwnParameters, juce::String ((int) ownParameters (*instance).size()) + " of " + juce::String (instance->getParameters().size()));
 
     using Set = juce::AudioChannelSet;
-    struct LayoutCase { const char* name; Set in, out; bool accepted; };
+    struct LayoutCase
+    {
+        const char* name;
+        Set in, out;
+        bool accepted;
+    };
     const LayoutCase cases[] {
         { "stereo/stereo accepted", Set::stereo(), Set::stereo(), true },
         { "mono/mono accepted", Set::mono(), Set::mono(), bundle.negotiatesLayouts },
@@ -74,8 +78,7 @@ void checkScan (Bundle& bundle)
                         ++foreign;
         }
         instance->releaseResources();
-        check (area, bundle.name, "processes with its buses switched off", foreign == 0,
-               "10 blocks, " + juce::String (foreign) + " samples neither input nor silence");
+        check (area, bundle.name, "processes with its buses switched off", foreign == 0, "10 blocks, " + juce::String (foreign) + " samples neither input nor silence");
 
         const auto restored = instance->setBusesLayout (layoutOf (Set::stereo(), Set::stereo()));
         instance->prepareToPlay (48000.0, 512);

@@ -18,7 +18,7 @@ int main()
     long checksum = 0;
 
     std::thread reader ([&]
-    {
+                        {
         juce::String frame;
         frame.preallocateBytes (bridge::frameScriptCapacity);
         while (! audioDone)
@@ -26,8 +26,7 @@ int main()
             bridge::writeFrameScript (frame, processor.spectrumBytes, processor.bpm.load(), processor.playing.load());
             checksum += frame.length();
             ++reads;
-        }
-    });
+        } });
 
     juce::Random random (1);
     juce::AudioBuffer<float> buffer (2, 512);

@@ -50,8 +50,10 @@ void checkState (Bundle& bundle)
                 differences << a[i]->getName (100) << " " << a[i]->getValue() << " vs " << b[i]->getValue() << "; ";
         return differences;
     };
-    const auto firstDifference = [&] { return firstDifferenceBetween (sourceParameters, targetParameters); };
-    const auto sameValues = [&] { return firstDifference().isEmpty(); };
+    const auto firstDifference = [&]
+    { return firstDifferenceBetween (sourceParameters, targetParameters); };
+    const auto sameValues = [&]
+    { return firstDifference().isEmpty(); };
 
     // What an instance holds, as a fresh instance shows it after taking the saved state. The
     // LV2 host does not refresh its view of switches and choices after a restore, so for LV2
@@ -91,11 +93,9 @@ void checkState (Bundle& bundle)
         if (! sameValues() && staleHostViews++ == 0)
             staleView = firstDifference();
     }
-    check (area, bundle.name, "state from another instance restores all " + juce::String (numOwnParameters), roundTripFailures == 0,
-           "10 random settings, " + juce::String (roundTripFailures) + " differ" + difference);
+    check (area, bundle.name, "state from another instance restores all " + juce::String (numOwnParameters), roundTripFailures == 0, "10 random settings, " + juce::String (roundTripFailures) + " differ" + difference);
     if (bundle.name == "LV2" && staleHostViews > 0)
-        note (area, bundle.name, "host's view of switches and choices after a restore",
-              juce::String (staleHostViews) + " of 10 restores leave the host's cached value behind the plug-in's (framework LV2 hosting), first " + staleView);
+        note (area, bundle.name, "host's view of switches and choices after a restore", juce::String (staleHostViews) + " of 10 restores leave the host's cached value behind the plug-in's (framework LV2 hosting), first " + staleView);
     else
         check (area, bundle.name, "host sees the restored values", staleHostViews == 0, staleView);
 
@@ -105,8 +105,7 @@ void checkState (Bundle& bundle)
     StateCodec codec;
     codec.format = bundle.name;
     const auto inner = codec.unwrap (valid);
-    if (! check (area, bundle.name, "plug-in blob found in the host state", inner.getSize() > 8,
-                 juce::String ((int) inner.getSize()) + " bytes" + (inner.getSize() > 8 ? juce::String() : " in " + valid.toString().substring (0, 1500).replace ("\n", " "))))
+    if (! check (area, bundle.name, "plug-in blob found in the host state", inner.getSize() > 8, juce::String ((int) inner.getSize()) + " bytes" + (inner.getSize() > 8 ? juce::String() : " in " + valid.toString().substring (0, 1500).replace ("\n", " "))))
         return;
 
     // The VST3 wrapper appends its own private data (bypass, program) after the processor's
@@ -143,8 +142,7 @@ void checkState (Bundle& bundle)
     }
     runOneBlock (*target);
 
-    check (area, bundle.name, "corrupted and random blobs ignored or applied", outOfRange == 0 && badAudio == 0,
-           juce::String (applied) + " blobs, " + juce::String (outOfRange) + " values out of range, " + juce::String (badAudio) + " bad blocks" + firstBad);
+    check (area, bundle.name, "corrupted and random blobs ignored or applied", outOfRange == 0 && badAudio == 0, juce::String (applied) + " blobs, " + juce::String (outOfRange) + " values out of range, " + juce::String (badAudio) + " bad blocks" + firstBad);
 
     target->setStateInformation (valid.getData(), (int) valid.getSize());
     runOneBlock (*target);
@@ -175,8 +173,7 @@ void checkState (Bundle& bundle)
             waitpid (child, &status, 0);
             crashed += WIFSIGNALED (status) || WEXITSTATUS (status) != 0 ? 1 : 0; // a sanitizer exits non-zero
         }
-        check (area, bundle.name, "corrupted length in the wrapper's private data ignored", crashed == 0,
-               juce::String (crashed) + " of " + juce::String (tried) + " cases crash inside the framework's VST3 wrapper");
+        check (area, bundle.name, "corrupted length in the wrapper's private data ignored", crashed == 0, juce::String (crashed) + " of " + juce::String (tried) + " cases crash inside the framework's VST3 wrapper");
     }
 }
 
@@ -219,9 +216,11 @@ void checkSwitches (Bundle& bundle)
 
     // The number written before saving and the one written before restoring. On the same side
     // of 0.5 the restore finds each switch at the state it names already.
-    struct Case { float saved, overwritten; };
-    const Case cases[] { { 0.277f, 0.3f }, { 0.723f, 0.9f }, { 0.277f, 0.8f }, { 0.723f, 0.1f },
-                         { 0.5f, 0.99f }, { 0.49f, 0.01f }, { 0.0f, 0.2f }, { 1.0f, 0.6f } };
+    struct Case
+    {
+        float saved, overwritten;
+    };
+    const Case cases[] { { 0.277f, 0.3f }, { 0.723f, 0.9f }, { 0.277f, 0.8f }, { 0.723f, 0.1f }, { 0.5f, 0.99f }, { 0.49f, 0.01f }, { 0.0f, 0.2f }, { 1.0f, 0.6f } };
 
     int heldWrong = 0, restoredWrong = 0, restoredAtTheHostsNumber = 0, viewsOfTheNumberSent = 0, viewsWrong = 0;
     juce::String held, restored, view;
@@ -269,28 +268,23 @@ void checkSwitches (Bundle& bundle)
             restoredAtTheHostsNumber += juce::exactlyEqual (read, c.overwritten) ? 1 : 0;
             if (restoredWrong++ == 0)
                 restored = s->getName (100) + " " + juce::String (c.saved) + " saved, " + juce::String (c.overwritten)
-                         + " written, reads " + juce::String (read) + " after the restore";
+                           + " written, reads " + juce::String (read) + " after the restore";
         }
         checkHeld ("after a restore of " + juce::String (c.saved), expected);
     }
 
     const auto counted = juce::String ((int) (std::size (cases) * switches.size())) + " cases";
-    check (area, bundle.name, "switches hold the state that an in-between number selects", heldWrong == 0,
-           counted + (held.isEmpty() ? juce::String() : ", " + juce::String (heldWrong) + " wrong, first " + held));
+    check (area, bundle.name, "switches hold the state that an in-between number selects", heldWrong == 0, counted + (held.isEmpty() ? juce::String() : ", " + juce::String (heldWrong) + " wrong, first " + held));
 
     // The framework's LV2 hosting does not read switches back from the plug-in after a restore
     // (see the row on the host's view after a restore); a VST3 host reads every value back.
     if (bundle.name == "LV2" && restoredWrong > 0 && restoredWrong == restoredAtTheHostsNumber && heldWrong == 0)
-        note (area, bundle.name, "restored switches read back 0 or 1",
-              counted + ", the framework's LV2 hosting shows its own last number in " + juce::String (restoredWrong)
-              + " while the plug-in holds 0 or 1, first " + restored);
+        note (area, bundle.name, "restored switches read back 0 or 1", counted + ", the framework's LV2 hosting shows its own last number in " + juce::String (restoredWrong) + " while the plug-in holds 0 or 1, first " + restored);
     else
-        check (area, bundle.name, "restored switches read back 0 or 1", restoredWrong == 0,
-               counted + (restored.isEmpty() ? juce::String() : ", " + juce::String (restoredWrong) + " wrong, first " + restored));
+        check (area, bundle.name, "restored switches read back 0 or 1", restoredWrong == 0, counted + (restored.isEmpty() ? juce::String() : ", " + juce::String (restoredWrong) + " wrong, first " + restored));
 
     if (viewsWrong == 0 && viewsOfTheNumberSent > 0 && heldWrong == 0)
-        note (area, bundle.name, "host's view of a switch that it wrote",
-              "the framework's hosting keeps the number it sent (" + view + ") while the plug-in holds 0 or 1");
+        note (area, bundle.name, "host's view of a switch that it wrote", "the framework's hosting keeps the number it sent (" + view + ") while the plug-in holds 0 or 1");
     else
         check (area, bundle.name, "host's view of a switch that it wrote", viewsWrong == 0, view);
 }

@@ -6,13 +6,13 @@ namespace conformance
 {
 namespace
 {
-juce::MemoryBlock binaryOf (const juce::String& xmlText)
-{
-    juce::MemoryBlock block;
-    if (auto xml = juce::parseXML (xmlText))
-        juce::AudioProcessor::copyXmlToBinary (*xml, block);
-    return block;
-}
+    juce::MemoryBlock binaryOf (const juce::String& xmlText)
+    {
+        juce::MemoryBlock block;
+        if (auto xml = juce::parseXML (xmlText))
+            juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        return block;
+    }
 }
 
 // Truncated, bit-flipped, wrong-magic, huge-length, random and odd-XML versions of a valid blob.
@@ -65,8 +65,7 @@ std::vector<std::pair<juce::String, juce::MemoryBlock>> corruptedStates (const j
             firstChild = child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 
         // The saved document with every attribute value replaced by odd text.
-        const char* const oddValues[] { "", "nan", "inf", "-inf", "1e308", "-1e308", "999999999999", "-1", "2",
-                                        "0x10", "abc", "\xc3\x28", "0.5.5", "  7  " };
+        const char* const oddValues[] { "", "nan", "inf", "-inf", "1e308", "-1e308", "999999999999", "-1", "2", "0x10", "abc", "\xc3\x28", "0.5.5", "  7  " };
         for (const auto* odd : oddValues)
         {
             auto copy = *xml;
@@ -97,13 +96,17 @@ std::vector<std::pair<juce::String, juce::MemoryBlock>> corruptedStates (const j
     manyAttributes << "/>";
 
     const juce::String xmlCases[] {
-        "<x/>", "<" + rootTag + "/>", "<PARAMETERS/>", "<PARAM id=\"energy\" value=\"1\"/>",
+        "<x/>",
+        "<" + rootTag + "/>",
+        "<PARAMETERS/>",
+        "<PARAM id=\"energy\" value=\"1\"/>",
         "<" + rootTag + "><" + rootTag + "/></" + rootTag + ">",
         "<" + rootTag + "><PARAM id=\"\" value=\"1\"/><PARAM value=\"1\"/><PARAM id=\"energy\"/></" + rootTag + ">",
         "<" + rootTag + "><PARAM id=\"energy\" value=\"nan\"/><PARAM id=\"energy\" value=\"5\"/></" + rootTag + ">",
         "<" + rootTag + ">" + firstChild + firstChild + firstChild + "</" + rootTag + ">",
         "<" + rootTag + " version=\"99\" id=\"x\">text only</" + rootTag + ">",
-        deep, manyAttributes,
+        deep,
+        manyAttributes,
     };
     for (const auto& text : xmlCases)
         blobs.push_back ({ "odd XML", binaryOf (text) });

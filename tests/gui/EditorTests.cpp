@@ -87,7 +87,11 @@ struct EditorFixture : ::testing::Test
 
 TEST_F (EditorFixture, LayoutAtTheInitialAndTheSmallestSize)
 {
-    struct Row { int w, h; juce::Rectangle<int> browser, title, chooser, fsButton; };
+    struct Row
+    {
+        int w, h;
+        juce::Rectangle<int> browser, title, chooser, fsButton;
+    };
     const Row rows[] {
         { 1024, 666, { 0, 0, 1024, 640 }, { 6, 643, 160, 20 }, { 682, 643, 200, 20 }, { 888, 643, 130, 20 } },
         { 640, 386, { 0, 0, 640, 360 }, { 6, 363, 160, 20 }, { 298, 363, 200, 20 }, { 504, 363, 130, 20 } },
@@ -155,7 +159,11 @@ TEST_F (EditorFixture, OneDisplayIsListedChosenAndFullscreenCoversIt)
 
 TEST_F (EditorFixture, ExitKeysOfTheFullscreenWindow)
 {
-    struct Case { juce::KeyPress key; bool exits; };
+    struct Case
+    {
+        juce::KeyPress key;
+        bool exits;
+    };
     const Case cases[] {
         { juce::KeyPress (juce::KeyPress::escapeKey), true },
         { juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0), false },
@@ -198,7 +206,9 @@ TEST_F (EditorFixture, EveryWayBackReturnsToTheSameRunningPage)
     // The page's own request.
     editor->enterFullscreen (0);
     page (pageGlobal (pageglobals::fullscreenExit) + " = true; 1");
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return visualsWindow() == nullptr; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return visualsWindow() == nullptr; },
+                                    2000));
     expectNormalState();
 
     // An entry on a display index out of range is clamped.

@@ -35,9 +35,14 @@ TEST (PageTrust, ThePageNeverLeavesThePluginsOwnContent)
 
     // The user's web browser is not started here: the test takes what would go to it.
     juce::StringArray opened;
-    window.host.onExternalLink = [&opened] (const juce::URL& url) { opened.add (url.toString (false)); };
+    window.host.onExternalLink = [&opened] (const juce::URL& url)
+    { opened.add (url.toString (false)); };
 
-    struct Case { const char* target; const char* opensExternally; };
+    struct Case
+    {
+        const char* target;
+        const char* opensExternally;
+    };
     const Case cases[] {
         // A port that the engine itself does not block, so the decision is ours; nothing listens there.
         { "http://127.0.0.1:49151/elsewhere", "http://127.0.0.1:49151/elsewhere" },
@@ -63,7 +68,12 @@ TEST (PageTrust, ANewlyInstalledPageMustStartOrTheShippedOneComesBack)
     // The shipped copy here is the fixture page, with no version, so any installed copy wins.
     const auto packs = packsFolder();
 
-    struct Case { const char* name; juce::String script; bool starts; };
+    struct Case
+    {
+        const char* name;
+        juce::String script;
+        bool starts;
+    };
     const Case cases[] {
         { "reports its first frame", "requestAnimationFrame(function () { " + pageGlobal (pageglobals::ready) + " = true; });", true },
         { "never reports", "", false },
@@ -82,17 +92,25 @@ TEST (PageTrust, ANewlyInstalledPageMustStartOrTheShippedOneComesBack)
         ASSERT_TRUE (packsrecord::write (packs, record));
 
         OpenWindow window;
-        ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.title() == "trial"; }, 10000)) << c.name;
+        ASSERT_TRUE (pumpMessagesUntil ([&window]
+                                        { return window.title() == "trial"; },
+                                        10000))
+            << c.name;
 
         if (c.starts)
         {
-            EXPECT_TRUE (pumpMessagesUntil ([&packs] { return packsrecord::read (packs).proven; }, 15000)) << c.name;
+            EXPECT_TRUE (pumpMessagesUntil ([&packs]
+                                            { return packsrecord::read (packs).proven; },
+                                            15000))
+                << c.name;
             EXPECT_EQ (window.title(), "trial") << c.name;
             EXPECT_TRUE (packsrecord::read (packs).badVersions.isEmpty()) << c.name;
         }
         else
         {
-            EXPECT_TRUE (pumpMessagesUntil ([&window] { return window.title() == "Vexilune fixture"; }, 15000))
+            EXPECT_TRUE (pumpMessagesUntil ([&window]
+                                            { return window.title() == "Vexilune fixture"; },
+                                            15000))
                 << c.name << ": the shipped page comes back in the same window";
             EXPECT_TRUE (waitForFixturePage (*window.host.browser)) << c.name;
             EXPECT_EQ (packsrecord::read (packs).badVersions, juce::StringArray { "9.0.0" }) << c.name;

@@ -31,7 +31,9 @@ struct PageFixture : ::testing::Test
     // a load more than once) and no more echoes arrive.
     void waitForEchoesToSettle()
     {
-        pumpMessagesUntil ([this] { return (int) page ("window.__test.echoes.length") >= 27; }, 5000);
+        pumpMessagesUntil ([this]
+                           { return (int) page ("window.__test.echoes.length") >= 27; },
+                           5000);
         for (auto count = -1; count != (int) page ("window.__test.echoes.length");)
         {
             count = (int) page ("window.__test.echoes.length");
@@ -152,21 +154,27 @@ TEST_F (PageFixture, CommandsMoveParametersInsideGesturesThatTheHostSees)
     takeEchoes();
 
     page ("window.__test.queue([{i:'energy',v:0.7}]); 1");
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.events.contains ("end"); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return listener.events.contains ("end"); },
+                                    3000));
     EXPECT_EQ (listener.events, (juce::StringArray { "begin", "value 0.7000", "end" }));
     EXPECT_FLOAT_EQ (raw ("energy"), 0.7f);
     EXPECT_FALSE (takeEchoes().joinIntoString (" ").contains ("energy")) << "the page's own value is not echoed back";
 
     listener.events.clear();
     page ("window.__test.queue([{i:'energy',v:0.123}]); 1");
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.events.contains ("end"); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return listener.events.contains ("end"); },
+                                    3000));
     EXPECT_FLOAT_EQ (raw ("energy"), 0.12f);
     EXPECT_EQ (takeEchoes(), juce::StringArray { "energy=0.12" }) << "the snapped value goes back to the page";
 
     // Several commands in a row keep one gesture open; a missing value sets 0.
     listener.events.clear();
     page ("window.__test.queue([{i:'energy',v:0.3},{i:'energy',v:0.4},{i:'Energy',v:0.9},{i:'nope',v:1},{i:'energy'}]); 1");
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.events.contains ("end"); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return listener.events.contains ("end"); },
+                                    3000));
     EXPECT_EQ (listener.events, (juce::StringArray { "begin", "value 0.3000", "value 0.4000", "value 0.0000", "end" }));
 
     // A single object instead of an array is dropped.
@@ -194,7 +202,9 @@ TEST_F (PageFixture, NoCommandIsLostWhenPollsShareTicksWithFramesAndEchoes)
         parameter ("depth").setValueNotifyingHost ((float) (tick % 10) / 10.0f);
         pumpMessagesFor (33);
     }
-    pumpMessagesUntil ([&] { return listener.events.contains ("end"); }, 2000);
+    pumpMessagesUntil ([&]
+                       { return listener.events.contains ("end"); },
+                       2000);
 
     juce::StringArray values;
     for (const auto& event : listener.events)
@@ -208,14 +218,18 @@ TEST_F (PageFixture, NoCommandIsLostWhenPollsShareTicksWithFramesAndEchoes)
 TEST_F (PageFixture, TheExitWatchEndsFullscreenOnRequestAndWhenThePageHangs)
 {
     int exits = 0;
-    const auto armHook = [&] { host->onFsExit = [&] { ++exits; host->onFsExit = nullptr; }; };
+    const auto armHook = [&]
+    { host->onFsExit = [&]
+      { ++exits; host->onFsExit = nullptr; }; };
 
     // A flag raised while no output is active stays set and ends the next one.
     page (pageGlobal (pageglobals::fullscreenExit) + " = true; 1");
     pumpMessagesFor (300);
     EXPECT_TRUE ((bool) page (pageGlobal (pageglobals::fullscreenExit) + " === true"));
     armHook();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return exits == 1; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return exits == 1; },
+                                    2000));
 
     // Escape in the page counts only while the page shows its fullscreen state.
     armHook();
@@ -223,7 +237,9 @@ TEST_F (PageFixture, TheExitWatchEndsFullscreenOnRequestAndWhenThePageHangs)
     pumpMessagesFor (500);
     EXPECT_EQ (exits, 1);
     page (pageGlobal (pageglobals::fullscreenShown) + " = true; document.dispatchEvent(new KeyboardEvent('keydown',{key:'x'})); 1");
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return exits == 2; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return exits == 2; },
+                                    2000));
     EXPECT_FALSE (host->onFsExit);
 
     // A page that blocks its main thread stops answering the poll.
@@ -231,7 +247,9 @@ TEST_F (PageFixture, TheExitWatchEndsFullscreenOnRequestAndWhenThePageHangs)
     pumpMessagesFor (200);
     const auto blockedAt = juce::Time::getMillisecondCounter();
     host->browser->evaluateJavascript ("var t=Date.now();while(Date.now()-t<7000){} 1", [] (auto) {});
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return exits == 3; }, 9000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return exits == 3; },
+                                    9000));
     const auto waited = juce::Time::getMillisecondCounter() - blockedAt;
     EXPECT_GT (waited, 3800u);
     EXPECT_LT (waited, 6500u) << "the watch fires before the page answers again";
@@ -257,7 +275,9 @@ TEST (CoreUpdater, OneAttemptPerProcessHoweverManyWebHostsAndEditors)
     const auto alreadyLaunched = coreUpdaterLaunched.load();
 
     // A processor whose window never opens starts nothing.
-    { VexiluneProcessor withoutEditor; }
+    {
+        VexiluneProcessor withoutEditor;
+    }
 
     for (int i = 0; i < 3; ++i)
     {
@@ -272,7 +292,9 @@ TEST (CoreUpdater, OneAttemptPerProcessHoweverManyWebHostsAndEditors)
 
     // The attempt ends quickly here: the tests' proxy refuses every connection.
     const auto expected = before + (alreadyLaunched ? 0 : 1);
-    pumpMessagesUntil ([&] { return log.loadFileAsString().contains ("manifest: no stream"); }, 20000);
+    pumpMessagesUntil ([&]
+                       { return log.loadFileAsString().contains ("manifest: no stream"); },
+                       20000);
     pumpMessagesFor (500);
     EXPECT_TRUE (coreUpdaterLaunched.load());
     EXPECT_EQ (startLines(), expected);

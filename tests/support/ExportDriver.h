@@ -33,7 +33,8 @@ inline juce::String startScript (int trackSeconds, double beatSeconds, int width
   document.querySelector('select[name=fps]').value = '30';
   document.querySelector('.export-buttons .primary').click();
   return true;
-}))js") + "(" + juce::String (trackSeconds) + "," + juce::String (beatSeconds) + "," + juce::String (width) + "," + juce::String (height) + ")";
+}))js") + "("
+           + juce::String (trackSeconds) + "," + juce::String (beatSeconds) + "," + juce::String (width) + "," + juce::String (height) + ")";
 }
 
 // "kind: message" once the dialog shows the end of an export, else empty.
@@ -47,9 +48,8 @@ inline const char* outcomeScript = R"js(
 inline bool waitForPage (juce::WebBrowserComponent& browser)
 {
     return pumpMessagesUntil ([&browser]
-    {
-        return (bool) evaluateInPage (browser, "!!(window.__vexiluneTest && document.getElementById('export-open'))", 2000).value_or (false);
-    }, 30000);
+                              { return (bool) evaluateInPage (browser, "!!(window.__vexiluneTest && document.getElementById('export-open'))", 2000).value_or (false); },
+                              30000);
 }
 
 // Waits for the end of the export and returns its outcome.
@@ -57,12 +57,12 @@ inline juce::String waitForOutcome (juce::WebBrowserComponent& browser, int time
 {
     juce::String outcome;
     pumpMessagesUntil ([&]
-    {
+                       {
         if (whileWaiting)
             whileWaiting();
         outcome = evaluateInPage (browser, outcomeScript, 2000).value_or ("").toString();
-        return outcome.isNotEmpty();
-    }, timeoutMilliseconds);
+        return outcome.isNotEmpty(); },
+                       timeoutMilliseconds);
     return outcome;
 }
 }

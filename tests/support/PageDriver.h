@@ -14,19 +14,19 @@ inline juce::String pageGlobal (const char* name)
 }
 
 // Runs a script in the page and waits, pumping messages, for its value.
-inline std::optional<juce::var> evaluateInPage (juce::WebBrowserComponent& browser, const juce::String& script,
-                                                int timeoutMilliseconds = 10000)
+inline std::optional<juce::var> evaluateInPage (juce::WebBrowserComponent& browser, const juce::String& script, int timeoutMilliseconds = 10000)
 {
     auto done = std::make_shared<bool> (false);
     auto value = std::make_shared<std::optional<juce::var>>();
     browser.evaluateJavascript (script, [done, value] (juce::WebBrowserComponent::EvaluationResult result)
-    {
+                                {
         if (const auto* v = result.getResult())
             *value = *v;
-        *done = true;
-    });
+        *done = true; });
 
-    pumpMessagesUntil ([done] { return *done; }, timeoutMilliseconds);
+    pumpMessagesUntil ([done]
+                       { return *done; },
+                       timeoutMilliseconds);
     return *value;
 }
 
@@ -34,8 +34,8 @@ inline std::optional<juce::var> evaluateInPage (juce::WebBrowserComponent& brows
 inline bool waitForFixturePage (juce::WebBrowserComponent& browser, int timeoutMilliseconds = 30000)
 {
     return pumpMessagesUntil ([&browser]
-    {
+                              {
         const auto ready = evaluateInPage (browser, "!!(window.__test && window.__test.moduleLoaded)", 2000);
-        return ready.has_value() && (bool) *ready;
-    }, timeoutMilliseconds);
+        return ready.has_value() && (bool) *ready; },
+                              timeoutMilliseconds);
 }

@@ -24,8 +24,7 @@ public:
         unsigned char seed[crypto_sign_SEEDBYTES];
         const auto seedText = secretFile.loadFileAsString().trim();
         if (sodium_init() >= 0
-            && sodium_base642bin (seed, sizeof (seed), seedText.toRawUTF8(), seedText.getNumBytesAsUTF8(), nullptr, &seedSize,
-                                  nullptr, sodium_base64_VARIANT_ORIGINAL) == 0
+            && sodium_base642bin (seed, sizeof (seed), seedText.toRawUTF8(), seedText.getNumBytesAsUTF8(), nullptr, &seedSize, nullptr, sodium_base64_VARIANT_ORIGINAL) == 0
             && seedSize == sizeof (seed))
         {
             unsigned char publicBytes[crypto_sign_PUBLICKEYBYTES];
@@ -37,8 +36,7 @@ public:
     {
         const auto message = releaseMessage (release);
         unsigned char signature[crypto_sign_BYTES];
-        crypto_sign_detached (signature, nullptr, reinterpret_cast<const unsigned char*> (message.toRawUTF8()),
-                              message.getNumBytesAsUTF8(), secretBytes);
+        crypto_sign_detached (signature, nullptr, reinterpret_cast<const unsigned char*> (message.toRawUTF8()), message.getNumBytesAsUTF8(), secretBytes);
         char text[sodium_base64_ENCODED_LEN (crypto_sign_BYTES, sodium_base64_VARIANT_ORIGINAL)];
         sodium_bin2base64 (text, sizeof (text), signature, sizeof (signature), sodium_base64_VARIANT_ORIGINAL);
         return text;

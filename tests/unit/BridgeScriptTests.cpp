@@ -63,9 +63,16 @@ TEST (FrameScript, ANonFiniteTempoIsSentAsZeroSoThePageKeepsGettingFrames)
 TEST (NumberFormat, SixSignificantDigitsInTheClassicLocale)
 {
     const std::pair<double, const char*> cases[] {
-        { 128.5, "128.5" }, { 123.4567, "123.457" }, { 120.0, "120" }, { 1.0 / 3.0, "0.333333" },
-        { (double) 0.027f, "0.027" }, { 0.00001, "1e-05" }, { 1234567.0, "1.23457e+06" }, { -2.0, "-2" },
-        { 0.0, "0" }, { (double) 0.389f, "0.389" },
+        { 128.5, "128.5" },
+        { 123.4567, "123.457" },
+        { 120.0, "120" },
+        { 1.0 / 3.0, "0.333333" },
+        { (double) 0.027f, "0.027" },
+        { 0.00001, "1e-05" },
+        { 1234567.0, "1.23457e+06" },
+        { -2.0, "-2" },
+        { 0.0, "0" },
+        { (double) 0.389f, "0.389" },
     };
 
     for (const auto& [value, text] : cases)
@@ -100,7 +107,11 @@ TEST (PageScripts, UserScriptMarksThePlatformAndWatchesTheExitKeys)
 
 TEST (PageCommandParsing, ReadsIdentifiersAndValuesFromAJsonArray)
 {
-    struct Case { const char* json; std::vector<std::pair<juce::String, float>> commands; };
+    struct Case
+    {
+        const char* json;
+        std::vector<std::pair<juce::String, float>> commands;
+    };
     const Case cases[] {
         { R"([{"i":"energy","v":0.7}])", { { "energy", 0.7f } } },
         { R"([{"i":"mode","v":3},{"i":"energy","v":0.123,"extra":true}])", { { "mode", 3.0f }, { "energy", 0.123f } } },

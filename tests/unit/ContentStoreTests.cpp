@@ -9,14 +9,28 @@
 
 TEST (Versions, CompareOverTheFirstThreeNumericComponents)
 {
-    struct Case { const char* a; const char* b; int sign; };
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        int sign;
+    };
     const Case cases[] {
-        { "1.10.0", "1.9.9", 1 },   { "2", "2.0", 0 },          { "2.0", "2.0.0", 0 },
-        { "1.2.3-beta", "1.2.3", 0 }, { "1.2.3.7", "1.2.3", 0 }, { "b7", "0.0.1", -1 },
+        { "1.10.0", "1.9.9", 1 },
+        { "2", "2.0", 0 },
+        { "2.0", "2.0.0", 0 },
+        { "1.2.3-beta", "1.2.3", 0 },
+        { "1.2.3.7", "1.2.3", 0 },
+        { "b7", "0.0.1", -1 },
         { "b7.5", "0.5", 0 },
-        { "1.4.2", "1.4.2", 0 },    { "1.4", "1.4.0", 0 },      { "", "0.0.0", 0 },
-        { "1..2", "1.0.2", 0 },     { " 3", "3", 0 },           { "-1", "0", -1 },
-        { "2147483647", "-2147483647", 1 }, { "1.9.9", "1.10.0", -1 },
+        { "1.4.2", "1.4.2", 0 },
+        { "1.4", "1.4.0", 0 },
+        { "", "0.0.0", 0 },
+        { "1..2", "1.0.2", 0 },
+        { " 3", "3", 0 },
+        { "-1", "0", -1 },
+        { "2147483647", "-2147483647", 1 },
+        { "1.9.9", "1.10.0", -1 },
     };
 
     for (const auto& c : cases)
@@ -196,10 +210,18 @@ TEST (ContentRoot, RecordsAndStampsFromOutsideAreReadWithinLimits)
 
 TEST (BoundedJson, CountsNestingOutsideStrings)
 {
-    struct Case { const char* text; int depth; };
+    struct Case
+    {
+        const char* text;
+        int depth;
+    };
     const Case cases[] {
-        { "1", 0 }, { "[]", 1 }, { R"({"a":[{"b":[]}]})", 4 }, { R"(["[[[[", "\"[["])", 1 },
-        { "]]]][", 1 }, { "[[[[[[[[[[", 10 },
+        { "1", 0 },
+        { "[]", 1 },
+        { R"({"a":[{"b":[]}]})", 4 },
+        { R"(["[[[[", "\"[["])", 1 },
+        { "]]]][", 1 },
+        { "[[[[[[[[[[", 10 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (boundedjson::nestingDepth (c.text), c.depth) << c.text;
@@ -225,21 +247,25 @@ TEST (ContentRoot, PacksFolderLivesInTheUsersApplicationData)
 
 TEST (WellFormedUtf8, AcceptsOnlyShortestFormsOfScalarValues)
 {
-    struct Case { std::string bytes; bool wellFormed; };
+    struct Case
+    {
+        std::string bytes;
+        bool wellFormed;
+    };
     const Case cases[] {
         { "index.html", true },
         { "caf\xc3\xa9/\xe2\x82\xac/\xf0\x9f\x8e\xb5", true }, // two, three and four bytes
-        { "\xef\xbf\xbf\xf4\x8f\xbf\xbf", true },               // U+FFFF, U+10FFFF
-        { std::string ("ok\0\xff", 4), true },                      // stops at the first NUL
-        { "j\xf5/app.js", false },                                    // lead byte above F4
-        { "a\xd5/b", false },                                         // lead without continuation
-        { "\x80", false },                                            // stray continuation
-        { "\xc0\xaf", false },                                       // overlong '/'
-        { "\xe0\x80\xaf", false },                                  // overlong '/' in three bytes
-        { "\xf0\x8f\xbf\xbf", false },                             // overlong in four bytes
-        { "\xed\xa0\x80", false },                                  // surrogate
-        { "\xf4\x90\x80\x80", false },                             // beyond U+10FFFF
-        { "\xe2\x82", false },                                       // cut short
+        { "\xef\xbf\xbf\xf4\x8f\xbf\xbf", true }, // U+FFFF, U+10FFFF
+        { std::string ("ok\0\xff", 4), true }, // stops at the first NUL
+        { "j\xf5/app.js", false }, // lead byte above F4
+        { "a\xd5/b", false }, // lead without continuation
+        { "\x80", false }, // stray continuation
+        { "\xc0\xaf", false }, // overlong '/'
+        { "\xe0\x80\xaf", false }, // overlong '/' in three bytes
+        { "\xf0\x8f\xbf\xbf", false }, // overlong in four bytes
+        { "\xed\xa0\x80", false }, // surrogate
+        { "\xf4\x90\x80\x80", false }, // beyond U+10FFFF
+        { "\xe2\x82", false }, // cut short
     };
 
     for (const auto& c : cases)

@@ -78,9 +78,13 @@ TEST (Parameters, SelectorsKeepTheirRawValuesAndNormalisedMapping)
 {
     VexiluneProcessor processor;
 
-    struct Case { const char* id; float raw; const char* text; };
-    const Case cases[] { { "mode", 0.0f, "Neural Web" }, { "mode", 5.0f, "Sunburst" }, { "mode", 47.0f, "Harmonograph" },
-                         { "palette", 2.0f, "Ocean" }, { "palette", 4.0f, "Silver" } };
+    struct Case
+    {
+        const char* id;
+        float raw;
+        const char* text;
+    };
+    const Case cases[] { { "mode", 0.0f, "Neural Web" }, { "mode", 5.0f, "Sunburst" }, { "mode", 47.0f, "Harmonograph" }, { "palette", 2.0f, "Ocean" }, { "palette", 4.0f, "Silver" } };
 
     for (const auto& [id, raw, text] : cases)
     {

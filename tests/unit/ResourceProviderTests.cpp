@@ -33,7 +33,12 @@ struct ServedFolder
 TEST (ResourceProvider, ServesFilesBelowTheRootWithTheirTypes)
 {
     ServedFolder folder;
-    struct Case { const char* path; const char* body; const char* type; };
+    struct Case
+    {
+        const char* path;
+        const char* body;
+        const char* type;
+    };
     const Case cases[] {
         { "/", "index", "text/html" },
         { "", "index", "text/html" },
@@ -81,10 +86,22 @@ TEST (ResourceProvider, NothingOutsideTheRootIsServedHoweverThePathIsSpelled)
     ASSERT_TRUE (folder.temp.root.createSymbolicLink (folder.root.getChildFile ("up"), true));
 
     const juce::String paths[] {
-        "/../secret.txt", "/..//secret.txt", "/js/../../secret.txt", "/js/../../../../../../etc/passwd",
-        "/./../secret.txt", "/%2e%2e/secret.txt", "/..%2fsecret.txt", secret, "//" + secret,
-        "/~/../../etc/passwd", "~/.bashrc", "/../web-evil/x.html", "/link.txt", "/up/secret.txt",
-        "/js/..\\..\\secret.txt", "/C:/Windows/win.ini",
+        "/../secret.txt",
+        "/..//secret.txt",
+        "/js/../../secret.txt",
+        "/js/../../../../../../etc/passwd",
+        "/./../secret.txt",
+        "/%2e%2e/secret.txt",
+        "/..%2fsecret.txt",
+        secret,
+        "//" + secret,
+        "/~/../../etc/passwd",
+        "~/.bashrc",
+        "/../web-evil/x.html",
+        "/link.txt",
+        "/up/secret.txt",
+        "/js/..\\..\\secret.txt",
+        "/C:/Windows/win.ini",
     };
 
     for (const auto& path : paths)
@@ -105,12 +122,22 @@ TEST (ResourceProvider, AFileChangedOnDiskIsServedChanged)
 TEST (MimeTypes, ExactCaseSensitiveExtensions)
 {
     const std::pair<const char*, const char*> table[] {
-        { ".html", "text/html" }, { ".js", "text/javascript" }, { ".mjs", "text/javascript" },
-        { ".css", "text/css" }, { ".json", "application/json" }, { ".png", "image/png" },
-        { ".svg", "image/svg+xml" }, { ".ico", "image/x-icon" }, { ".woff2", "font/woff2" },
-        { ".woff", "font/woff" }, { ".mp3", "audio/mpeg" }, { ".wasm", "application/wasm" },
-        { ".HTML", "application/octet-stream" }, { "", "application/octet-stream" },
-        { ".htm", "application/octet-stream" }, { "html", "application/octet-stream" },
+        { ".html", "text/html" },
+        { ".js", "text/javascript" },
+        { ".mjs", "text/javascript" },
+        { ".css", "text/css" },
+        { ".json", "application/json" },
+        { ".png", "image/png" },
+        { ".svg", "image/svg+xml" },
+        { ".ico", "image/x-icon" },
+        { ".woff2", "font/woff2" },
+        { ".woff", "font/woff" },
+        { ".mp3", "audio/mpeg" },
+        { ".wasm", "application/wasm" },
+        { ".HTML", "application/octet-stream" },
+        { "", "application/octet-stream" },
+        { ".htm", "application/octet-stream" },
+        { "html", "application/octet-stream" },
     };
 
     for (const auto& [extension, type] : table)

@@ -82,7 +82,12 @@ TEST (State, BadBlobsAreIgnored)
     const juce::uint8 eightBytes[] { 0x56, 0x43, 0x32, 0x21, 4, 0, 0, 0 };
 
     const std::pair<const void*, int> blobs[] {
-        { nullptr, 0 }, { zeroLength, 9 }, { negativeLength, 13 }, { wrongMagic, 13 }, { notXml, 13 }, { eightBytes, 8 },
+        { nullptr, 0 },
+        { zeroLength, 9 },
+        { negativeLength, 13 },
+        { wrongMagic, 13 },
+        { notXml, 13 },
+        { eightBytes, 8 },
     };
 
     VexiluneProcessor processor;
@@ -100,7 +105,10 @@ TEST (State, ALengthBeyondTheDataIsCutToTheData)
 {
     auto block = blobWithXml (R"(<params><PARAM id="energy" value="0.8"/></params>)");
     auto* bytes = static_cast<juce::uint8*> (block.getData());
-    bytes[4] = 0xff; bytes[5] = 0xff; bytes[6] = 0x00; bytes[7] = 0x00;
+    bytes[4] = 0xff;
+    bytes[5] = 0xff;
+    bytes[6] = 0x00;
+    bytes[7] = 0x00;
 
     VexiluneProcessor processor;
     restore (processor, block);
@@ -117,7 +125,7 @@ TEST (State, PartialStateSetsNamedValuesAndReturnsTheRestToDefaults)
     for (const auto* id : parameterIds)
     {
         const auto expected = juce::String (id) == "energy" ? 0.75f
-                            : juce::String (id) == "mode"   ? 12.0f
+                              : juce::String (id) == "mode" ? 12.0f
                                                             : raw (fresh, id);
         EXPECT_EQ (raw (processor, id), expected) << id;
     }
@@ -129,9 +137,10 @@ TEST (State, ASessionSavedWithNumberedSelectorsRestoresTheSameModeAndPalette)
     juce::String xml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <params>");
     for (const auto& spec : parameterTable)
     {
-        const auto value = juce::String (spec.id) == "mode"    ? 37.0
-                         : juce::String (spec.id) == "palette" ? 3.0
-                         : spec.kind == ParameterKind::continuous ? 0.25 : 1.0;
+        const auto value = juce::String (spec.id) == "mode"         ? 37.0
+                           : juce::String (spec.id) == "palette"    ? 3.0
+                           : spec.kind == ParameterKind::continuous ? 0.25
+                                                                    : 1.0;
         xml << "<PARAM id=\"" << spec.id << "\" value=\"" << juce::var (value).toString() << "\"/>";
     }
     xml << "</params>";

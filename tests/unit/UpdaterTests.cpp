@@ -94,8 +94,7 @@ juce::StringArray folderNames (const juce::File& packs)
 juce::StringArray treeOf (const juce::File& root)
 {
     juce::StringArray paths;
-    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories
-                                                                              | juce::File::ignoreHiddenFiles, juce::File::FollowSymlinks::no))
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, juce::File::FollowSymlinks::no))
         paths.add (entry.getFile().getRelativePathFrom (root));
     paths.sort (false);
     return paths;
@@ -130,21 +129,26 @@ struct UpdaterFixture : ::testing::Test
         writePage (page, version);
         juce::ChildProcess tool;
         const auto out = site.getChildFile (caseName + "/packs");
-        EXPECT_TRUE (tool.start (juce::StringArray { VEXILUNE_PUBLISH_TOOL, page.getFullPathName(), out.getFullPathName(),
-                                                     "--base-url", server->url ("/" + caseName + "/packs/"),
-                                                     "--key", key.secretFile.getFullPathName() }));
+        EXPECT_TRUE (tool.start (juce::StringArray { VEXILUNE_PUBLISH_TOOL, page.getFullPathName(), out.getFullPathName(), "--base-url", server->url ("/" + caseName + "/packs/"), "--key", key.secretFile.getFullPathName() }));
         tool.readAllProcessOutput();
         EXPECT_EQ (tool.getExitCode(), 0u);
         return out.getChildFile ("manifest.json").loadFileAsString();
     }
 
-    void serve (const juce::String& path, const juce::String& text) { site.getChildFile (path).getParentDirectory().createDirectory(); site.getChildFile (path).replaceWithText (text); }
-    void serve (const juce::String& path, const juce::MemoryBlock& data) { site.getChildFile (path).getParentDirectory().createDirectory(); site.getChildFile (path).replaceWithData (data.getData(), data.getSize()); }
+    void serve (const juce::String& path, const juce::String& text)
+    {
+        site.getChildFile (path).getParentDirectory().createDirectory();
+        site.getChildFile (path).replaceWithText (text);
+    }
+    void serve (const juce::String& path, const juce::MemoryBlock& data)
+    {
+        site.getChildFile (path).getParentDirectory().createDirectory();
+        site.getChildFile (path).replaceWithData (data.getData(), data.getSize());
+    }
 
     // A core entry for the bundle served at bundlePath, signed by signer as the publishing
     // tool signs it; change edits the entry after signing.
-    juce::String entry (const juce::String& version, const juce::String& bundlePath, juce::int64 releasedAt = 1000,
-                        const std::function<void (juce::DynamicObject&)>& change = {}, const ReleaseKey* signer = nullptr)
+    juce::String entry (const juce::String& version, const juce::String& bundlePath, juce::int64 releasedAt = 1000, const std::function<void (juce::DynamicObject&)>& change = {}, const ReleaseKey* signer = nullptr)
     {
         juce::MemoryBlock bundle;
         site.getChildFile (bundlePath.trimCharactersAtStart ("/")).loadFileAsData (bundle);
@@ -217,9 +221,7 @@ TEST_F (UpdaterFixture, PublishedBundleInstallsRecordsAndCleansUp)
         packs.getChildFile (name).createDirectory();
     packs.getChildFile ("notes.txt").replaceWithText ("kept");
 
-    EXPECT_EQ (run ("ok"), (juce::StringArray { "update check start", "manifest offers 1.2.0",
-                                                "downloaded " + juce::String (zip.getSize()) + " bytes",
-                                                "staged 1.2.0 - applies on next open" }));
+    EXPECT_EQ (run ("ok"), (juce::StringArray { "update check start", "manifest offers 1.2.0", "downloaded " + juce::String (zip.getSize()) + " bytes", "staged 1.2.0 - applies on next open" }));
     EXPECT_EQ (folderNames (packs), juce::StringArray { "core-1.2.0" });
     EXPECT_TRUE (packs.getChildFile ("core-1.2.0/index.html").existsAsFile());
     EXPECT_TRUE (packs.getChildFile ("core-1.2.0/assets/noise.bin").existsAsFile());
@@ -255,7 +257,8 @@ TEST_F (UpdaterFixture, EndingsBeforeTheDownloadLeaveNothingNew)
     serve ("notjson/packs/manifest.json", "this is not json");
     serve ("nopacks/packs/manifest.json", R"({"packs":{"id":"core"}})");
     manifest ("nocore", R"({"id":"skin","version":"1","bundleUrl":"x"})");
-    manifest ("casing", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.setProperty ("id", "Core"); }));
+    manifest ("casing", entry ("2.0.0", "/b.zip", 1000, [] (auto& e)
+                               { e.setProperty ("id", "Core"); }));
     manifest ("noversion", entry ("", "/b.zip"));
     manifest ("nourl", R"({"id":"core","version":"1.0.0"})");
     manifest ("notobject", R"("core", 5)");
@@ -268,7 +271,12 @@ TEST_F (UpdaterFixture, EndingsBeforeTheDownloadLeaveNothingNew)
     serve ("redirectout/packs/manifest.json.redirect", "http://example.com/packs/manifest.json");
     serve ("redirectloop/packs/manifest.json.redirect", server->url ("/redirectloop/packs/manifest.json.redirect"));
 
-    struct Case { const char* name; const char* path; const char* message; };
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        const char* message;
+    };
     const Case cases[] {
         { "missing", "manifest.json", "manifest: no packs array" },
         { "notjson", "manifest.json", "manifest: no packs array" },
@@ -359,17 +367,47 @@ TEST_F (UpdaterFixture, OnlyReleasesSignedByATrustedKeyInstall)
     const auto staged = juce::String ("staged 2.0.0 - applies on next open");
     const auto refused = juce::String ("manifest: bad signature");
 
-    struct Case { const char* name; juce::String entryJson; juce::StringArray trusted; juce::String last; };
+    struct Case
+    {
+        const char* name;
+        juce::String entryJson;
+        juce::StringArray trusted;
+        juce::String last;
+    };
     const Case cases[] {
         { "good", entry ("2.0.0", "/b.zip"), { key.publicKey }, staged },
-        { "upperdigest", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.setProperty ("sha256", e.getProperty ("sha256").toString().toUpperCase()); }), { key.publicKey }, staged },
-        { "nosignature", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.removeProperty ("signature"); }), { key.publicKey }, refused },
-        { "nodigest", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.removeProperty ("sha256"); }), { key.publicKey }, refused },
-        { "nosize", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.removeProperty ("size"); }), { key.publicKey }, refused },
-        { "notime", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.removeProperty ("releasedAt"); }), { key.publicKey }, refused },
-        { "tamperedtime", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.setProperty ("releasedAt", 2000); }), { key.publicKey }, refused },
-        { "tampereddigest", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.setProperty ("sha256", juce::String::repeatedString ("ab", 32)); }), { key.publicKey }, refused },
-        { "garbage", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.setProperty ("signature", "not base64!"); }), { key.publicKey }, refused },
+        { "upperdigest", entry ("2.0.0", "/b.zip", 1000, [] (auto& e)
+                                { e.setProperty ("sha256", e.getProperty ("sha256").toString().toUpperCase()); }),
+          { key.publicKey },
+          staged },
+        { "nosignature", entry ("2.0.0", "/b.zip", 1000, [] (auto& e)
+                                { e.removeProperty ("signature"); }),
+          { key.publicKey },
+          refused },
+        { "nodigest", entry ("2.0.0", "/b.zip", 1000, [] (auto& e)
+                             { e.removeProperty ("sha256"); }),
+          { key.publicKey },
+          refused },
+        { "nosize", entry ("2.0.0", "/b.zip", 1000, [] (auto& e)
+                           { e.removeProperty ("size"); }),
+          { key.publicKey },
+          refused },
+        { "notime", entry ("2.0.0", "/b.zip", 1000, [] (auto& e)
+                           { e.removeProperty ("releasedAt"); }),
+          { key.publicKey },
+          refused },
+        { "tamperedtime", entry ("2.0.0", "/b.zip", 1000, [] (auto& e)
+                                 { e.setProperty ("releasedAt", 2000); }),
+          { key.publicKey },
+          refused },
+        { "tampereddigest", entry ("2.0.0", "/b.zip", 1000, [] (auto& e)
+                                   { e.setProperty ("sha256", juce::String::repeatedString ("ab", 32)); }),
+          { key.publicKey },
+          refused },
+        { "garbage", entry ("2.0.0", "/b.zip", 1000, [] (auto& e)
+                            { e.setProperty ("signature", "not base64!"); }),
+          { key.publicKey },
+          refused },
         { "wrongkey", entry ("2.0.0", "/b.zip", 1000, {}, &otherKey), { key.publicKey }, refused },
         { "nokey", entry ("2.0.0", "/b.zip"), {}, refused },
         // While a key is rotated the plug-in trusts both, so releases signed by either install.
@@ -432,7 +470,8 @@ TEST_F (UpdaterFixture, HostileBundleDownloadsEndWithALogLine)
         serve (juce::String ("b.zip") + suffix, bundle);
     const auto signedEntry = [this] (const juce::String& url)
     {
-        return entry ("2.0.0", "/b.zip", 1000, [url] (auto& e) { e.setProperty ("bundleUrl", url); });
+        return entry ("2.0.0", "/b.zip", 1000, [url] (auto& e)
+                      { e.setProperty ("bundleUrl", url); });
     };
     serve ("toplain.redirect", "http://example.com/b.zip");
     serve ("tofile.redirect", "file:///etc/passwd");
@@ -440,7 +479,12 @@ TEST_F (UpdaterFixture, HostileBundleDownloadsEndWithALogLine)
     serve ("local.redirect", "/b.zip");
     settings.bundleLimits.deadline = juce::RelativeTime::seconds (2);
 
-    struct Case { const char* name; juce::String url; juce::String last; };
+    struct Case
+    {
+        const char* name;
+        juce::String url;
+        juce::String last;
+    };
     const Case cases[] {
         { "trickle", server->url ("/b.zip.trickle"), "bundle: too slow" },
         { "endless", server->url ("/b.zip.endless"), "bundle: too large" },
@@ -475,13 +519,18 @@ TEST_F (UpdaterFixture, UnsafeOrBrokenBundlesEndWithUnzipFailedAndLeaveNothing)
     const auto stamp = juce::String (R"({"version":"1.0.0"})");
     settings.unzipLimits = { 50, 1 << 20 };
 
-    struct Case { const char* name; juce::MemoryBlock zip; };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock zip;
+    };
     const Case cases[] {
         { "nested", zipOf ({ { "site/index.html", padding() }, { "build-stamp.json", stamp } }) },
         { "dotdot", zipOf ({ { "index.html", padding() }, { "../escaped.html", "x" } }) },
         { "innerdotdot", zipOf ({ { "index.html", padding() }, { "a/../../escaped.html", "x" } }) },
         { "absolute", zipOf ({ { "index.html", padding() }, { "/tmp/vexilune-escaped.html", "x" } }) },
-        { "notzip", [] { juce::MemoryBlock b; b.setSize (4000, true); return b; }() },
+        { "notzip", []
+          { juce::MemoryBlock b; b.setSize (4000, true); return b; }() },
         { "twice", zipOf ({ { "index.html", padding() }, { "build-stamp.json", stamp }, { "index.html", "<script>evil()</script>" } }) },
         { "twicebycase", zipOf ({ { "index.html", padding() }, { "build-stamp.json", stamp }, { "INDEX.HTML", "x" } }) },
         { "twicebypath", zipOf ({ { "index.html", padding() }, { "build-stamp.json", stamp }, { "a/../index.html", "x" } }) },
@@ -526,7 +575,8 @@ TEST_F (UpdaterFixture, AttemptsNeverRemoveAnotherAttemptsWork)
     othersStaging.getChildFile ("index.html").create();
     serve ("b.zip.slow", bundleOf ("2.0.0"));
     serve ("b.zip", bundleOf ("2.0.0"));
-    manifest ("slow", entry ("2.0.0", "/b.zip", 1000, [this] (auto& e) { e.setProperty ("bundleUrl", server->url ("/b.zip.slow")); }));
+    manifest ("slow", entry ("2.0.0", "/b.zip", 1000, [this] (auto& e)
+                             { e.setProperty ("bundleUrl", server->url ("/b.zip.slow")); }));
     {
         const PacksLock otherAttempt (packs.getChildFile ("update.lock"), 0);
         ASSERT_TRUE (otherAttempt.isLocked());
@@ -537,9 +587,11 @@ TEST_F (UpdaterFixture, AttemptsNeverRemoveAnotherAttemptsWork)
     // Two attempts at once, as from two plug-in modules in one host: one installs, the other
     // leaves it alone.
     packs.deleteRecursively();
-    std::thread first ([this] { runCoreUpdate (settings); });
+    std::thread first ([this]
+                       { runCoreUpdate (settings); });
     juce::Thread::sleep (300);
-    std::thread second ([this] { runCoreUpdate (settings); });
+    std::thread second ([this]
+                        { runCoreUpdate (settings); });
     first.join();
     second.join();
 
@@ -569,7 +621,12 @@ TEST (ContentUrls, HttpsEverywhereAndPlainHttpOnlyOnThisMachine)
 
 TEST (ContentUrls, RedirectsNeverLeaveHttps)
 {
-    struct Case { const char* from; const char* to; bool allowed; };
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        bool allowed;
+    };
     const Case cases[] {
         { "https://a.example/m.json", "https://cdn.example/m.json", true },
         { "https://a.example/m.json", "http://cdn.example/m.json", false },
@@ -586,9 +643,17 @@ TEST (ContentUrls, RedirectsNeverLeaveHttps)
 TEST (SafeUnzip, PathsThatStayInside)
 {
     const std::pair<const char*, bool> cases[] {
-        { "index.html", true }, { "a/b/../c.js", true }, { "./a", true }, { "a//b", true },
-        { "../a", false }, { "a/../../b", false }, { "/etc/passwd", false }, { "\\x", false },
-        { "C:/x", false }, { "~/x", false }, { "a\\..\\..\\b", false },
+        { "index.html", true },
+        { "a/b/../c.js", true },
+        { "./a", true },
+        { "a//b", true },
+        { "../a", false },
+        { "a/../../b", false },
+        { "/etc/passwd", false },
+        { "\\x", false },
+        { "C:/x", false },
+        { "~/x", false },
+        { "a\\..\\..\\b", false },
     };
     for (const auto& [path, inside] : cases)
         EXPECT_EQ (staysInside (path), inside) << path;

@@ -99,7 +99,12 @@ TEST (VideoFileWriter, AFailedWriteRemovesThePartialFile)
 
 TEST (VideoExportService, SuggestsALegalNameWithTheContainersExtensionInTheDefaultFolder)
 {
-    const struct { const char* pageName; const char* extension; const char* expected; } cases[] = {
+    const struct
+    {
+        const char* pageName;
+        const char* extension;
+        const char* expected;
+    } cases[] = {
         { "My Track.webm", "webm", "My Track.webm" },
         { "../../etc/passwd.mp4", "mp4", "passwd.mp4" },
         { "C:\\x\\song.mp4", "mp4", "song.mp4" },

@@ -9,7 +9,13 @@ import { FlashLimiter } from './flash';
 import { AutoPilot, AUTO_PARAMS, approach } from './autopilot';
 import { MODE_COUNT, modeInfo } from './modes';
 import { mulberry32 } from './rng';
-import { chooseStyle, planTransition, transitionProgress, type TransitionPlan, type TransitionStyle } from './transition';
+import {
+  chooseStyle,
+  planTransition,
+  transitionProgress,
+  type TransitionPlan,
+  type TransitionStyle,
+} from './transition';
 
 /** A blend from the old scene (or what was on screen) to the scene being drawn. */
 export interface Blend {
@@ -104,7 +110,10 @@ export class Director {
   /** the blend under way interrupted another one: it starts from what was on screen */
   private blendFromScreen = false;
 
-  constructor(private readonly store: ParamStore, seed: number) {
+  constructor(
+    private readonly store: ParamStore,
+    seed: number,
+  ) {
     this.random = mulberry32(seed);
     this.pilot = new AutoPilot(this.random);
     this.values = { ...store.values };
@@ -249,9 +258,15 @@ export class Director {
       const started = this.plan !== null && nowMs >= this.plan.startMs;
       const from = this.plan && started ? this.plan.to : this.shownMode;
       if (this.plan && started) this.shownMode = this.plan.to;
-      this.plan = from === mode ? null : planTransition(from, mode, chooseStyle(from, mode, this.random), {
-        nowMs, beatPosition: this.clock.beats, hostBpm: this.hostBpm, hostPlaying: this.hostPlaying,
-      });
+      this.plan =
+        from === mode
+          ? null
+          : planTransition(from, mode, chooseStyle(from, mode, this.random), {
+              nowMs,
+              beatPosition: this.clock.beats,
+              hostBpm: this.hostBpm,
+              hostPlaying: this.hostPlaying,
+            });
       // mid-blend there is no old scene left to wait with: the new blend starts right away
       if (this.plan && started) this.plan.startMs = nowMs;
       if (this.plan) this.blendId++;
@@ -274,7 +289,11 @@ export class Director {
     if (!this.hostPlaying && this.level <= 0.05) return;
     this.wholeBeats++;
     // Blitz cuts every 4 beats, but never more than once a second whatever the tempo
-    if (this.store.get('blitz') && this.wholeBeats % BLITZ_BEATS_PER_CUT === 0 && nowMs - this.lastBlitzCutMs >= BLITZ_MIN_CUT_GAP_MS) {
+    if (
+      this.store.get('blitz') &&
+      this.wholeBeats % BLITZ_BEATS_PER_CUT === 0 &&
+      nowMs - this.lastBlitzCutMs >= BLITZ_MIN_CUT_GAP_MS
+    ) {
       this.blitzOffset = (this.blitzOffset + 1) % 4;
       this.lastBlitzCutMs = nowMs;
     }

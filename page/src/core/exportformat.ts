@@ -55,9 +55,15 @@ export function videoBitrate(width: number, height: number, fps: number): number
 
 export const AUDIO_BITRATE = 192000;
 
-export async function chooseFormat(support: EncoderSupport, width: number, height: number, fps: number): Promise<ExportFormat | null> {
+export async function chooseFormat(
+  support: EncoderSupport,
+  width: number,
+  height: number,
+  fps: number,
+): Promise<ExportFormat | null> {
   const audioOk = new Map<AudioCodecName, boolean>();
-  for (const codec of ['opus', 'aac'] as AudioCodecName[]) audioOk.set(codec, await support.audio(AUDIO_CONFIGS[codec]));
+  for (const codec of ['opus', 'aac'] as AudioCodecName[])
+    audioOk.set(codec, await support.audio(AUDIO_CONFIGS[codec]));
   for (const entry of CONTAINERS) {
     const audio = entry.audio.find((codec) => audioOk.get(codec));
     if (!audio) continue;

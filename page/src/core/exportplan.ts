@@ -99,7 +99,10 @@ export function spectrumFrameDue(plan: ExportPlan, n: number): number | null {
 /** File name suggested for the export of an audio file: its name with the video extension. */
 export function suggestedVideoName(audioFileName: string, extension: string): string {
   const base = audioFileName.replace(/^.*[\\/]/, '').replace(/\.[^.]*$/, '');
-  const safe = base.replace(/[\u0000-\u001f<>:"/\\|?*]+/g, '_').replace(/^[.\s]+|[.\s]+$/g, '').slice(0, 120);
+  const safe = base
+    .replace(/[\u0000-\u001f<>:"/\\|?*]+/g, '_')
+    .replace(/^[.\s]+|[.\s]+$/g, '')
+    .slice(0, 120);
   return `${safe || 'Vexilune'}.${extension}`;
 }
 

@@ -91,7 +91,8 @@ export interface FeedbackInput {
  */
 export function feedbackFrame(style: FeedbackStyle, input: FeedbackInput): FeedbackFrame {
   const { dt, params } = input;
-  if (style.halfLife <= 0 || !(dt > 0)) return { keep: 0, zoom: 1, rotation: 0, shiftX: 0, shiftY: 0, displace: 0, fieldTime: input.time };
+  if (style.halfLife <= 0 || !(dt > 0))
+    return { keep: 0, zoom: 1, rotation: 0, shiftX: 0, shiftY: 0, displace: 0, fieldTime: input.time };
   // Energy lengthens the trails and strengthens the motion, Chaos bends and twists more
   const energy = 0.5 + params.energy;
   const chaos = 0.5 + params.chaos;

@@ -28,7 +28,9 @@ export type FamilyId = (typeof FAMILY_NAMES)[number]['id'];
 /** The names of the mode parameter's values: each family's four variants in turn. */
 const VARIANT_NAMES = choiceNames('mode');
 if (VARIANT_NAMES.length !== FAMILY_NAMES.length * 4)
-  throw new Error(`the mode parameter names ${VARIANT_NAMES.length} modes, the families hold ${FAMILY_NAMES.length * 4}`);
+  throw new Error(
+    `the mode parameter names ${VARIANT_NAMES.length} modes, the families hold ${FAMILY_NAMES.length * 4}`,
+  );
 
 export const FAMILIES: readonly (FamilyInfo & { id: FamilyId })[] = FAMILY_NAMES.map((fam, fi) => ({
   ...fam,

@@ -127,7 +127,10 @@ export function mixToMono(channels: Float32Array[]): Float32Array {
 export class TrackSpectrum {
   private readonly passes: Uint8Array[];
 
-  constructor(samples: Float32Array, readonly sampleRate: number) {
+  constructor(
+    samples: Float32Array,
+    readonly sampleRate: number,
+  ) {
     this.passes = analysePasses(samples);
   }
 

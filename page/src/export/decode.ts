@@ -14,7 +14,9 @@ export async function decodeAudioFile(file: Blob): Promise<Float32Array[]> {
   try {
     buffer = await context.decodeAudioData(bytes);
   } catch {
-    throw new AudioFileError('This audio file cannot be read: it is damaged or in a format this browser does not decode.');
+    throw new AudioFileError(
+      'This audio file cannot be read: it is damaged or in a format this browser does not decode.',
+    );
   }
   const channels: Float32Array[] = [];
   for (let c = 0; c < Math.min(2, buffer.numberOfChannels); c++) channels.push(buffer.getChannelData(c));

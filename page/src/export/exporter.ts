@@ -13,7 +13,13 @@ import {
   type StreamTargetChunk,
 } from 'mediabunny';
 import type { Frame } from '../core/contract';
-import { AUDIO_BITRATE, chooseFormat, videoBitrate, type EncoderSupport, type ExportFormat } from '../core/exportformat';
+import {
+  AUDIO_BITRATE,
+  chooseFormat,
+  videoBitrate,
+  type EncoderSupport,
+  type ExportFormat,
+} from '../core/exportformat';
 import { frameTimestampUs, spectrumFrameDue, suggestedVideoName, type ExportPlan } from '../core/exportplan';
 import { mixToMono, TrackSpectrum } from '../core/spectrum';
 import type { ExportSink } from './sink';
@@ -59,12 +65,23 @@ const KEYFRAME_SECONDS = 2;
 const WRITE_CHUNK_BYTES = 4 << 20;
 
 /** What the running browser can encode, asked through WebCodecs. */
-export function browserEncoderSupport(width: number, height: number, fps: number, sampleRate: number, channels: number): EncoderSupport {
+export function browserEncoderSupport(
+  width: number,
+  height: number,
+  fps: number,
+  sampleRate: number,
+  channels: number,
+): EncoderSupport {
   return {
     async audio(codec) {
       if (typeof AudioEncoder === 'undefined') return false;
       try {
-        const result = await AudioEncoder.isConfigSupported({ codec, sampleRate, numberOfChannels: channels, bitrate: AUDIO_BITRATE });
+        const result = await AudioEncoder.isConfigSupported({
+          codec,
+          sampleRate,
+          numberOfChannels: channels,
+          bitrate: AUDIO_BITRATE,
+        });
         return !!result.supported;
       } catch {
         return false;
@@ -73,7 +90,13 @@ export function browserEncoderSupport(width: number, height: number, fps: number
     async video(codec) {
       if (typeof VideoEncoder === 'undefined') return false;
       try {
-        const result = await VideoEncoder.isConfigSupported({ codec, width, height, framerate: fps, bitrate: videoBitrate(width, height, fps) });
+        const result = await VideoEncoder.isConfigSupported({
+          codec,
+          width,
+          height,
+          framerate: fps,
+          bitrate: videoBitrate(width, height, fps),
+        });
         return !!result.supported;
       } catch {
         return false;
@@ -83,7 +106,12 @@ export function browserEncoderSupport(width: number, height: number, fps: number
 }
 
 export async function pickFormat(plan: ExportPlan, channels: number): Promise<ExportFormat> {
-  const format = await chooseFormat(browserEncoderSupport(plan.width, plan.height, plan.fps, plan.sampleRate, channels), plan.width, plan.height, plan.fps);
+  const format = await chooseFormat(
+    browserEncoderSupport(plan.width, plan.height, plan.fps, plan.sampleRate, channels),
+    plan.width,
+    plan.height,
+    plan.fps,
+  );
   if (!format) throw new ExportError('This browser cannot encode video with sound (no usable WebCodecs encoder).');
   return format;
 }
@@ -121,7 +149,12 @@ export async function runExport(job: ExportJob): Promise<ExportOutcome> {
     },
     error: fail,
   });
-  audioEncoder.configure({ codec: format.audio.config, sampleRate: plan.sampleRate, numberOfChannels: job.channels.length, bitrate: AUDIO_BITRATE });
+  audioEncoder.configure({
+    codec: format.audio.config,
+    sampleRate: plan.sampleRate,
+    numberOfChannels: job.channels.length,
+    bitrate: AUDIO_BITRATE,
+  });
   const videoEncoder = new VideoEncoder({
     output: (chunk, meta) => {
       const packet = EncodedPacket.fromEncodedChunk(chunk);
@@ -162,7 +195,10 @@ export async function runExport(job: ExportJob): Promise<ExportOutcome> {
       const due = spectrumFrameDue(plan, n);
       const drawStart = performance.now();
       job.renderer.draw(due === null ? null : spectrum.frame(due));
-      const videoFrame = new VideoFrame(job.renderer.canvas, { timestamp: frameTimestampUs(plan, n), duration: frameTimestampUs(plan, n + 1) - frameTimestampUs(plan, n) });
+      const videoFrame = new VideoFrame(job.renderer.canvas, {
+        timestamp: frameTimestampUs(plan, n),
+        duration: frameTimestampUs(plan, n + 1) - frameTimestampUs(plan, n),
+      });
       renderMs += performance.now() - drawStart;
       videoEncoder.encode(videoFrame, { keyFrame: n % keyEvery === 0 });
       videoFrame.close();

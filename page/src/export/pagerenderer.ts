@@ -11,7 +11,12 @@ export interface PageExportHooks {
   setAspect(aspect: number | null): void;
 }
 
-export function pageFrameRenderer(parts: PageParts, canvas: HTMLCanvasElement, hooks: PageExportHooks, autoPilot: boolean): FrameRenderer {
+export function pageFrameRenderer(
+  parts: PageParts,
+  canvas: HTMLCanvasElement,
+  hooks: PageExportHooks,
+  autoPilot: boolean,
+): FrameRenderer {
   let savedAutoPilot = 0;
   return {
     canvas,

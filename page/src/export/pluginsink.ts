@@ -57,7 +57,9 @@ export class PluginSink implements ExportSink {
   }
 
   async open(suggestedName: string, mimeType: string): Promise<boolean> {
-    return (await this.native.call('vexiluneExportOpen', suggestedName, mimeType === 'video/mp4' ? 'mp4' : 'webm')) === true;
+    return (
+      (await this.native.call('vexiluneExportOpen', suggestedName, mimeType === 'video/mp4' ? 'mp4' : 'webm')) === true
+    );
   }
 
   async write(position: number, data: Uint8Array): Promise<void> {
@@ -69,7 +71,8 @@ export class PluginSink implements ExportSink {
   }
 
   async finish(): Promise<void> {
-    if ((await this.native.call('vexiluneExportFinish')) !== true) throw new Error('the finished video file could not be saved');
+    if ((await this.native.call('vexiluneExportFinish')) !== true)
+      throw new Error('the finished video file could not be saved');
   }
 
   async abort(): Promise<void> {

@@ -31,9 +31,17 @@ export class Engine {
   private quality: QualityState = { scale: 0.75, bloomScale: 0.5 };
   private lost = false;
 
-  constructor(readonly canvas: HTMLCanvasElement, gl: WebGL2RenderingContext) {
+  constructor(
+    readonly canvas: HTMLCanvasElement,
+    gl: WebGL2RenderingContext,
+  ) {
     checkRegistry();
-    this.renderer = new THREE.WebGLRenderer({ canvas, context: gl, antialias: false, powerPreference: 'high-performance' });
+    this.renderer = new THREE.WebGLRenderer({
+      canvas,
+      context: gl,
+      antialias: false,
+      powerPreference: 'high-performance',
+    });
     this.renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
     this.renderer.autoClear = true;
     this.spectrumTexture = new THREE.DataTexture(this.spectrumBytes, FFT_SIZE, 1, THREE.RGBAFormat);
@@ -101,7 +109,6 @@ export class Engine {
     const feedback = feedbackFrame(performanceStyle(scene.feedback, drive.magic, drive.params.blitz > 0), drive);
     return { scene: scene.scene, camera: scene.camera, feedback };
   }
-
 
   render(drive: Drive, spectrum: Float32Array, aspect: number): void {
     if (this.lost) return;

@@ -64,7 +64,11 @@ export abstract class Family<V extends VariantSpec = VariantSpec> {
   protected orbitCamera(ctx: FrameCtx, view: OrbitCamera, look = ORIGIN): void {
     const reach = view.distance * (0.75 + ctx.params.depth * 0.6) * ctx.breathe * (1 - ctx.zoomPunch * 0.12);
     const angle = ctx.orbitAngle;
-    this.camera.position.set(Math.sin(angle) * reach, view.height * (0.8 + ctx.params.depth * 0.4), Math.cos(angle) * reach);
+    this.camera.position.set(
+      Math.sin(angle) * reach,
+      view.height * (0.8 + ctx.params.depth * 0.4),
+      Math.cos(angle) * reach,
+    );
     this.camera.lookAt(look);
   }
 
@@ -99,7 +103,11 @@ export function pointScale(ctx: FrameCtx): number {
 }
 
 /** A geometry of `vertices` positions and colours that the scene rewrites every frame. */
-export function dynamicGeometry(vertices: number): { geometry: THREE.BufferGeometry; positions: Float32Array; colors: Float32Array } {
+export function dynamicGeometry(vertices: number): {
+  geometry: THREE.BufferGeometry;
+  positions: Float32Array;
+  colors: Float32Array;
+} {
   const positions = new Float32Array(vertices * 3);
   const colors = new Float32Array(vertices * 3);
   const geometry = new THREE.BufferGeometry();
@@ -115,7 +123,11 @@ export function geometryChanged(geometry: THREE.BufferGeometry): void {
 }
 
 /** An instanced mesh whose matrices and colours change every frame. */
-export function dynamicInstances(geometry: THREE.BufferGeometry, material: THREE.Material, count: number): THREE.InstancedMesh {
+export function dynamicInstances(
+  geometry: THREE.BufferGeometry,
+  material: THREE.Material,
+  count: number,
+): THREE.InstancedMesh {
   const mesh = new THREE.InstancedMesh(geometry, material, count);
   mesh.instanceMatrix.setUsage(THREE.DynamicDrawUsage);
   for (let i = 0; i < count; i++) mesh.setColorAt(i, tmpColor.set(1, 1, 1));

@@ -52,15 +52,21 @@ export function checkRegistry(registry: Readonly<Record<string, FamilyEntry>> = 
   const wanted = FAMILIES.map((f) => f.id as string);
   const missing = wanted.filter((id) => !registry[id]);
   const unknown = Object.keys(registry).filter((id) => !wanted.includes(id));
-  if (missing.length || unknown.length) throw new Error(`scene registry out of step with the mode table: missing [${missing}], unknown [${unknown}]`);
+  if (missing.length || unknown.length)
+    throw new Error(`scene registry out of step with the mode table: missing [${missing}], unknown [${unknown}]`);
   for (const family of FAMILIES) {
     const count = registry[family.id].variants.length;
-    if (count !== family.variants.length) throw new Error(`scene family ${family.id}: ${count} variants, the mode table names ${family.variants.length}`);
+    if (count !== family.variants.length)
+      throw new Error(`scene family ${family.id}: ${count} variants, the mode table names ${family.variants.length}`);
   }
 }
 
 /** The scene of `mode`, seeded by the mode so it builds the same way every time. */
-export function createScene(mode: number, spectrumTexture: THREE.Texture, registry: Readonly<Record<FamilyId, FamilyEntry>> = FAMILY_REGISTRY): Family {
+export function createScene(
+  mode: number,
+  spectrumTexture: THREE.Texture,
+  registry: Readonly<Record<FamilyId, FamilyEntry>> = FAMILY_REGISTRY,
+): Family {
   const info = modeInfo(mode);
   const family = registry[info.familyId];
   return family.create(family.variants[info.variant], { seed: 1000 + info.index * 17, spectrumTexture });

@@ -30,21 +30,38 @@ export class Scenery {
     const positions = new Float32Array(STAR_COUNT * 3);
     const colors = new Float32Array(STAR_COUNT * 3);
     for (let i = 0; i < STAR_COUNT; i++) {
-      const theta = random() * Math.PI * 2, phi = Math.acos(2 * random() - 1), radius = 40 + random() * 60;
-      positions.set([radius * Math.sin(phi) * Math.cos(theta), radius * Math.cos(phi), radius * Math.sin(phi) * Math.sin(theta)], i * 3);
+      const theta = random() * Math.PI * 2,
+        phi = Math.acos(2 * random() - 1),
+        radius = 40 + random() * 60;
+      positions.set(
+        [radius * Math.sin(phi) * Math.cos(theta), radius * Math.cos(phi), radius * Math.sin(phi) * Math.sin(theta)],
+        i * 3,
+      );
       const brightness = 0.4 + random() * 0.6;
       colors.set([brightness, brightness, brightness * (0.9 + random() * 0.2)], i * 3);
     }
     const starGeometry = new THREE.BufferGeometry();
     starGeometry.setAttribute('position', new THREE.BufferAttribute(positions, 3));
     starGeometry.setAttribute('color', new THREE.BufferAttribute(colors, 3));
-    this.stars = new THREE.Points(starGeometry, new THREE.PointsMaterial({ size: 0.6, map: dotTexture(), vertexColors: true, transparent: true, depthWrite: false, blending: THREE.AdditiveBlending }));
+    this.stars = new THREE.Points(
+      starGeometry,
+      new THREE.PointsMaterial({
+        size: 0.6,
+        map: dotTexture(),
+        vertexColors: true,
+        transparent: true,
+        depthWrite: false,
+        blending: THREE.AdditiveBlending,
+      }),
+    );
     this.stars.frustumCulled = false;
 
     const pairs: [number, number, number][] = [];
     for (let i = 0; i < STAR_COUNT; i++)
       for (let j = i + 1; j < STAR_COUNT; j++) {
-        const dx = positions[i * 3] - positions[j * 3], dy = positions[i * 3 + 1] - positions[j * 3 + 1], dz = positions[i * 3 + 2] - positions[j * 3 + 2];
+        const dx = positions[i * 3] - positions[j * 3],
+          dy = positions[i * 3 + 1] - positions[j * 3 + 1],
+          dz = positions[i * 3 + 2] - positions[j * 3 + 2];
         const distance = Math.sqrt(dx * dx + dy * dy + dz * dz);
         if (distance < MAX_PAIR_DISTANCE) pairs.push([distance, i, j]);
       }
@@ -52,13 +69,30 @@ export class Scenery {
     this.starPairs = Float32Array.from(pairs.flat());
     const lineGeometry = new THREE.BufferGeometry();
     lineGeometry.setAttribute('position', new THREE.BufferAttribute(new Float32Array(pairs.length * 6), 3));
-    this.constellation = new THREE.LineSegments(lineGeometry, new THREE.LineBasicMaterial({ color: 0xffffff, transparent: true, depthWrite: false, blending: THREE.AdditiveBlending }));
+    this.constellation = new THREE.LineSegments(
+      lineGeometry,
+      new THREE.LineBasicMaterial({
+        color: 0xffffff,
+        transparent: true,
+        depthWrite: false,
+        blending: THREE.AdditiveBlending,
+      }),
+    );
     this.constellation.frustumCulled = false;
     this.stars.add(this.constellation);
 
     const waveGeometry = new THREE.BufferGeometry();
     waveGeometry.setAttribute('position', new THREE.BufferAttribute(new Float32Array(WAVE_SAMPLES * 3), 3));
-    this.wave = new THREE.Line(waveGeometry, new THREE.LineBasicMaterial({ color: 0xffffff, transparent: true, depthTest: false, depthWrite: false, blending: THREE.AdditiveBlending }));
+    this.wave = new THREE.Line(
+      waveGeometry,
+      new THREE.LineBasicMaterial({
+        color: 0xffffff,
+        transparent: true,
+        depthTest: false,
+        depthWrite: false,
+        blending: THREE.AdditiveBlending,
+      }),
+    );
     this.wave.renderOrder = 10;
     this.wave.frustumCulled = false;
   }
@@ -99,7 +133,8 @@ export class Scenery {
       const ends = this.constellation.geometry.attributes.position.array as Float32Array;
       let lines = 0;
       for (let pair = 0; pair < pairs.length && pairs[pair] < maxDistance; pair += 3) {
-        const i = pairs[pair + 1], j = pairs[pair + 2];
+        const i = pairs[pair + 1],
+          j = pairs[pair + 2];
         if (i >= count || j >= count) continue;
         ends.set(stars.subarray(i * 3, i * 3 + 3), lines * 6);
         ends.set(stars.subarray(j * 3, j * 3 + 3), lines * 6 + 3);

@@ -11,14 +11,16 @@ const amps = new Float32Array(HARM);
  */
 export function spectralWave(ctx: FrameCtx, out: Float32Array, phaseOffset = 0, cycles = 2): Float32Array {
   const smooth = ctx.params.wavesmooth;
-  for (let k = 0; k < HARM; k++) amps[k] = (0.15 + specAt(ctx.spectrum, k / HARM, 0.1)) * Math.exp(-k * smooth * 0.9) / (1 + k * 0.3);
+  for (let k = 0; k < HARM; k++)
+    amps[k] = ((0.15 + specAt(ctx.spectrum, k / HARM, 0.1)) * Math.exp(-k * smooth * 0.9)) / (1 + k * 0.3);
   const phase = ctx.time * (0.3 + ctx.params.wavespeed * 6) + phaseOffset;
   const scale = ctx.params.wavescale * 2.2 * (0.5 + ctx.level * 1.2);
   const samples = out.length;
   for (let i = 0; i < samples; i++) {
     const x = i / (samples - 1);
     let y = 0;
-    for (let k = 0; k < HARM; k++) y += amps[k] * Math.sin((x * cycles * (k + 1) + phase * (1 + k * 0.15)) * Math.PI * 2 + k);
+    for (let k = 0; k < HARM; k++)
+      y += amps[k] * Math.sin((x * cycles * (k + 1) + phase * (1 + k * 0.15)) * Math.PI * 2 + k);
     out[i] = y * scale;
   }
   return out;

@@ -1,7 +1,15 @@
 // The "Export video" dialog: audio file, size, frame rate, clip, look; then the progress of the
 // export with Cancel, and a clear message when something is wrong.
 
-import { clockText, EXPORT_FRAME_RATES, EXPORT_SAMPLE_RATE, EXPORT_SIZES, parseTime, planExport, type ExportSize } from '../core/exportplan';
+import {
+  clockText,
+  EXPORT_FRAME_RATES,
+  EXPORT_SAMPLE_RATE,
+  EXPORT_SIZES,
+  parseTime,
+  planExport,
+  type ExportSize,
+} from '../core/exportplan';
 import { AudioFileError, decodeAudioFile } from '../export/decode';
 import { ExportError, pickFormat, runExport, type ExportProgress, type FrameRenderer } from '../export/exporter';
 import type { ExportSink } from '../export/sink';
@@ -75,7 +83,14 @@ export class ExportPanel {
     clip.append(field('Start', this.start), field('End', this.end));
     const buttons = el('div', 'export-buttons');
     buttons.append(this.closeButton, this.exportButton);
-    this.form.append(field('Audio file', this.file), field('Size', this.size), field('Frame rate', this.fps), clip, field('Look', this.look), buttons);
+    this.form.append(
+      field('Audio file', this.file),
+      field('Size', this.size),
+      field('Frame rate', this.fps),
+      clip,
+      field('Look', this.look),
+      buttons,
+    );
 
     const barTrack = el('div', 'export-bar');
     barTrack.append(this.bar);
@@ -121,8 +136,7 @@ export class ExportPanel {
   private showProgress(p: ExportProgress): void {
     this.lastProgress = p;
     this.bar.style.width = `${(100 * p.framesDone) / p.frameCount}%`;
-    this.progressText.textContent =
-      `Frame ${p.framesDone} of ${p.frameCount} · ${p.speed.toFixed(2)}× real time · ${clockText(p.secondsLeft)} left`;
+    this.progressText.textContent = `Frame ${p.framesDone} of ${p.frameCount} · ${p.speed.toFixed(2)}× real time · ${clockText(p.secondsLeft)} left`;
   }
 
   private async channelsOf(file: File): Promise<Float32Array[]> {
@@ -168,11 +182,17 @@ export class ExportPanel {
         onProgress: (p) => this.showProgress(p),
       });
       if (outcome === 'done')
-        this.showMessage(`Exported ${result.plan.frameCount} frames as ${format.container.toUpperCase()} (${format.video.codec.toUpperCase()} + ${format.audio.codec.toUpperCase()}).`, 'done');
+        this.showMessage(
+          `Exported ${result.plan.frameCount} frames as ${format.container.toUpperCase()} (${format.video.codec.toUpperCase()} + ${format.audio.codec.toUpperCase()}).`,
+          'done',
+        );
       else if (outcome === 'cancelled') this.showMessage('Export cancelled. No file was written.');
     } catch (e) {
       const known = e instanceof AudioFileError || e instanceof ExportError;
-      this.showMessage(known ? (e as Error).message : `The export failed: ${(e as Error)?.message ?? e}. No file was kept.`, 'error');
+      this.showMessage(
+        known ? (e as Error).message : `The export failed: ${(e as Error)?.message ?? e}. No file was kept.`,
+        'error',
+      );
       if (!known) console.warn('[vexilune] export failed', e);
     } finally {
       this.abort = null;

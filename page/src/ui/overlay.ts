@@ -190,7 +190,10 @@ export class Overlay {
     const slider = this.sliders.get(id);
     if (slider) {
       if (document.activeElement !== slider.input || !this.dragging) slider.input.value = String(value);
-      slider.value.textContent = fmt(PARAMS.find((param) => param.id === id)!, value);
+      slider.value.textContent = fmt(
+        PARAMS.find((param) => param.id === id)!,
+        value,
+      );
       slider.input.style.setProperty('--fill', `${value * 100}%`);
       return;
     }

@@ -1,9 +1,26 @@
 import * as THREE from 'three';
-import { Family, dynamicInstances, instancesChanged, shapeGeometry, specAt, tmpColor, type FrontCamera, type OrbitCamera, type ShapeSpec, type VariantSpec } from '../family';
+import {
+  Family,
+  dynamicInstances,
+  instancesChanged,
+  shapeGeometry,
+  specAt,
+  tmpColor,
+  type FrontCamera,
+  type OrbitCamera,
+  type ShapeSpec,
+  type VariantSpec,
+} from '../family';
 import type { FrameCtx } from '../context';
 
 /** Pose and colour of bar `index` of `count` this frame; returns the palette position. */
-type BarLayout = (ctx: FrameCtx, index: number, count: number, history: readonly Float32Array[], bar: THREE.Object3D) => { colour: number; brightness: number };
+type BarLayout = (
+  ctx: FrameCtx,
+  index: number,
+  count: number,
+  history: readonly Float32Array[],
+  bar: THREE.Object3D,
+) => { colour: number; brightness: number };
 
 interface BarsVariant extends VariantSpec {
   count: number;
@@ -38,7 +55,8 @@ const mirrored: BarLayout = (ctx, i, count, _history, bar) => {
 
 /** Bar Grid: one row of the waterfall per recent spectrum, the newest in front. */
 const waterfall: BarLayout = (ctx, i, _count, history, bar) => {
-  const column = i % WATERFALL, row = Math.floor(i / WATERFALL);
+  const column = i % WATERFALL,
+    row = Math.floor(i / WATERFALL);
   const height = 0.05 + history[Math.min(row, history.length - 1)][column] * 4 * (0.6 + ctx.bass * 0.6);
   bar.position.set((column - 6.5) * 0.9, 0, (row - 6.5) * 0.9);
   bar.scale.set(0.7, height, 0.7);
@@ -47,7 +65,8 @@ const waterfall: BarLayout = (ctx, i, _count, history, bar) => {
 
 /** Arc Bars: standing out from an arch, the bass on the left. */
 const arch: BarLayout = (ctx, i, count, _history, bar) => {
-  const along = i / (count - 1), angle = Math.PI * (1 - along);
+  const along = i / (count - 1),
+    angle = Math.PI * (1 - along);
   const height = 0.3 + specAt(ctx.spectrum, along * 0.85, 0.02) * 4 * (0.6 + ctx.bass * 0.6);
   bar.position.set(Math.cos(angle) * 5, Math.sin(angle) * 5 - 3, 0);
   bar.rotation.set(0, 0, angle - Math.PI / 2);
@@ -57,13 +76,49 @@ const arch: BarLayout = (ctx, i, count, _history, bar) => {
 
 export const BARS_VARIANTS: readonly [BarsVariant, BarsVariant, BarsVariant, BarsVariant] = [
   // Skyline: a 3D row on a grid
-  { count: 48, bar: BOX, floorGrid: true, historyRows: 0, layout: skyline, camera: { orbit: { distance: 14, height: 3, lookHeight: 2 } }, stars: true, feedback: 'trails' },
+  {
+    count: 48,
+    bar: BOX,
+    floorGrid: true,
+    historyRows: 0,
+    layout: skyline,
+    camera: { orbit: { distance: 14, height: 3, lookHeight: 2 } },
+    stars: true,
+    feedback: 'trails',
+  },
   // Mirror Bars: flat, up and down from the middle
-  { count: 64, bar: { kind: 'plane', width: 0.12, height: 1 }, floorGrid: false, historyRows: 0, layout: mirrored, camera: { front: { sway: 1.5, height: 0, distance: 9, lookHeight: 0 } }, stars: false, feedback: 'smoke' },
+  {
+    count: 64,
+    bar: { kind: 'plane', width: 0.12, height: 1 },
+    floorGrid: false,
+    historyRows: 0,
+    layout: mirrored,
+    camera: { front: { sway: 1.5, height: 0, distance: 9, lookHeight: 0 } },
+    stars: false,
+    feedback: 'smoke',
+  },
   // Bar Grid: a waterfall of recent spectra
-  { count: WATERFALL * WATERFALL, bar: BOX, floorGrid: false, historyRows: WATERFALL, layout: waterfall, camera: { orbit: { distance: 13, height: 9, lookHeight: 0 } }, stars: true, feedback: 'off' },
+  {
+    count: WATERFALL * WATERFALL,
+    bar: BOX,
+    floorGrid: false,
+    historyRows: WATERFALL,
+    layout: waterfall,
+    camera: { orbit: { distance: 13, height: 9, lookHeight: 0 } },
+    stars: true,
+    feedback: 'off',
+  },
   // Arc Bars: an arch
-  { count: 40, bar: BOX, floorGrid: false, historyRows: 0, layout: arch, camera: { front: { sway: 2, height: 0.5, distance: 12, lookHeight: 0.5 } }, stars: true, feedback: 'trails' },
+  {
+    count: 40,
+    bar: BOX,
+    floorGrid: false,
+    historyRows: 0,
+    layout: arch,
+    camera: { front: { sway: 2, height: 0.5, distance: 12, lookHeight: 0.5 } },
+    stars: true,
+    feedback: 'trails',
+  },
 ];
 
 const HISTORY_INTERVAL = 0.1;
@@ -78,7 +133,11 @@ export class BarsFamily extends Family<BarsVariant> {
 
   constructor(variant: BarsVariant) {
     super(variant);
-    this.mesh = dynamicInstances(shapeGeometry(variant.bar), new THREE.MeshBasicMaterial({ color: 0xffffff, side: THREE.DoubleSide }), variant.count);
+    this.mesh = dynamicInstances(
+      shapeGeometry(variant.bar),
+      new THREE.MeshBasicMaterial({ color: 0xffffff, side: THREE.DoubleSide }),
+      variant.count,
+    );
     this.scene.add(this.mesh);
     if (variant.floorGrid) this.scene.add(new THREE.GridHelper(40, 40, 0x333344, 0x1a1a22));
   }

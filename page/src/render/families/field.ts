@@ -91,15 +91,26 @@ export class FieldFamily extends Family<FieldVariant> {
       depthWrite: false,
       defines: { VARIANT: variant.program },
       uniforms: {
-        uT: { value: 0 }, uBass: { value: 0 }, uMid: { value: 0 }, uHigh: { value: 0 }, uChaos: { value: 0 },
-        uAspect: { value: 1 }, uBeat: { value: 0 },
-        uC0: { value: new THREE.Color() }, uC1: { value: new THREE.Color() }, uC2: { value: new THREE.Color() }, uC3: { value: new THREE.Color() },
+        uT: { value: 0 },
+        uBass: { value: 0 },
+        uMid: { value: 0 },
+        uHigh: { value: 0 },
+        uChaos: { value: 0 },
+        uAspect: { value: 1 },
+        uBeat: { value: 0 },
+        uC0: { value: new THREE.Color() },
+        uC1: { value: new THREE.Color() },
+        uC2: { value: new THREE.Color() },
+        uC3: { value: new THREE.Color() },
       },
     });
     this.quad = new FullScreenQuad(this.material);
     const show = new THREE.MeshBasicMaterial({ map: this.target.texture, depthTest: false, depthWrite: false });
     show.onBeforeCompile = (shader) => {
-      shader.vertexShader = shader.vertexShader.replace('#include <project_vertex>', 'gl_Position = vec4(position.xy, 0.0, 1.0);');
+      shader.vertexShader = shader.vertexShader.replace(
+        '#include <project_vertex>',
+        'gl_Position = vec4(position.xy, 0.0, 1.0);',
+      );
     };
     const backdrop = new THREE.Mesh(new THREE.PlaneGeometry(2, 2), show);
     backdrop.frustumCulled = false;
@@ -110,9 +121,12 @@ export class FieldFamily extends Family<FieldVariant> {
   update(ctx: FrameCtx): void {
     const uniforms = this.material.uniforms;
     uniforms.uT.value = ctx.time * (0.4 + ctx.params.energy * 0.8) + ctx.orbitAngle * 0.5;
-    uniforms.uBass.value = ctx.bass; uniforms.uMid.value = ctx.mid; uniforms.uHigh.value = ctx.high;
+    uniforms.uBass.value = ctx.bass;
+    uniforms.uMid.value = ctx.mid;
+    uniforms.uHigh.value = ctx.high;
     uniforms.uChaos.value = ctx.params.chaos + (1 - ctx.params.depth) * 0.5 + (ctx.breathe - 1) * 2;
-    uniforms.uAspect.value = ctx.aspect; uniforms.uBeat.value = ctx.onsetPulse;
+    uniforms.uAspect.value = ctx.aspect;
+    uniforms.uBeat.value = ctx.onsetPulse;
     ctx.palette.color(0, uniforms.uC0.value as THREE.Color);
     ctx.palette.color(0.25, uniforms.uC1.value as THREE.Color);
     ctx.palette.color(0.5, uniforms.uC2.value as THREE.Color);
@@ -123,7 +137,8 @@ export class FieldFamily extends Family<FieldVariant> {
   prerender(renderer: THREE.WebGLRenderer, width: number, height: number): void {
     const fieldWidth = Math.max(2, Math.round(width / 2));
     const fieldHeight = Math.max(2, Math.round(height / 2));
-    if (this.target.width !== fieldWidth || this.target.height !== fieldHeight) this.target.setSize(fieldWidth, fieldHeight);
+    if (this.target.width !== fieldWidth || this.target.height !== fieldHeight)
+      this.target.setSize(fieldWidth, fieldHeight);
     const previous = renderer.getRenderTarget();
     renderer.setRenderTarget(this.target);
     this.quad.render(renderer);

@@ -1,5 +1,14 @@
 import * as THREE from 'three';
-import { Family, dynamicInstances, instancesChanged, shapeGeometry, specAt, tmpColor, type ShapeSpec, type VariantSpec } from '../family';
+import {
+  Family,
+  dynamicInstances,
+  instancesChanged,
+  shapeGeometry,
+  specAt,
+  tmpColor,
+  type ShapeSpec,
+  type VariantSpec,
+} from '../family';
 import type { FrameCtx } from '../context';
 import { mulberry32 } from '../../core/rng';
 
@@ -17,13 +26,49 @@ interface KaleidoVariant extends VariantSpec {
 
 export const KALEIDO_VARIANTS: readonly [KaleidoVariant, KaleidoVariant, KaleidoVariant, KaleidoVariant] = [
   // Six Mirror: triangles
-  { folds: 6, shards: 9, shard: { kind: 'polygon', radius: 0.6, sides: 3 }, alignShards: false, growth: 0, turn: 1, stars: true, feedback: 'spiral' },
+  {
+    folds: 6,
+    shards: 9,
+    shard: { kind: 'polygon', radius: 0.6, sides: 3 },
+    alignShards: false,
+    growth: 0,
+    turn: 1,
+    stars: true,
+    feedback: 'spiral',
+  },
   // Eight Petal: ellipses
-  { folds: 8, shards: 6, shard: { kind: 'polygon', radius: 0.5, sides: 16, stretch: [2.2, 0.7] }, alignShards: false, growth: 0, turn: -1, stars: true, feedback: 'trails' },
+  {
+    folds: 8,
+    shards: 6,
+    shard: { kind: 'polygon', radius: 0.5, sides: 16, stretch: [2.2, 0.7] },
+    alignShards: false,
+    growth: 0,
+    turn: -1,
+    stars: true,
+    feedback: 'trails',
+  },
   // Crystal Star: 5-fold needles
-  { folds: 5, shards: 7, shard: { kind: 'polygon', radius: 0.5, sides: 3, stretch: [3.5, 0.35] }, alignShards: true, growth: 0, turn: 1, stars: false, feedback: 'spiral' },
+  {
+    folds: 5,
+    shards: 7,
+    shard: { kind: 'polygon', radius: 0.5, sides: 3, stretch: [3.5, 0.35] },
+    alignShards: true,
+    growth: 0,
+    turn: 1,
+    stars: false,
+    feedback: 'spiral',
+  },
   // Prism Bloom: 3-fold hexagonal rings
-  { folds: 3, shards: 10, shard: { kind: 'polygonRing', inner: 0.35, outer: 0.6, sides: 6 }, alignShards: false, growth: 0.1, turn: 1, stars: true, feedback: 'trails' },
+  {
+    folds: 3,
+    shards: 10,
+    shard: { kind: 'polygonRing', inner: 0.35, outer: 0.6, sides: 6 },
+    alignShards: false,
+    growth: 0.1,
+    turn: 1,
+    stars: true,
+    feedback: 'trails',
+  },
 ];
 
 const dummy = new THREE.Object3D();
@@ -39,7 +84,14 @@ export class KaleidoFamily extends Family<KaleidoVariant> {
 
   constructor(variant: KaleidoVariant, seed: number) {
     super(variant);
-    const material = new THREE.MeshBasicMaterial({ color: 0xffffff, side: THREE.DoubleSide, transparent: true, opacity: 0.75, blending: THREE.AdditiveBlending, depthWrite: false });
+    const material = new THREE.MeshBasicMaterial({
+      color: 0xffffff,
+      side: THREE.DoubleSide,
+      transparent: true,
+      opacity: 0.75,
+      blending: THREE.AdditiveBlending,
+      depthWrite: false,
+    });
     this.mesh = dynamicInstances(shapeGeometry(variant.shard), material, variant.folds * 2 * variant.shards);
     this.scene.add(this.mesh);
     const random = mulberry32(seed);
@@ -52,13 +104,22 @@ export class KaleidoFamily extends Family<KaleidoVariant> {
     const wedge = Math.PI / folds;
     let index = 0;
     for (let shard = 0; shard < shards; shard++) {
-      const speed = seeds[shard * 4], phase = seeds[shard * 4 + 1], sweepSpeed = seeds[shard * 4 + 2], sweepPhase = seeds[shard * 4 + 3];
+      const speed = seeds[shard * 4],
+        phase = seeds[shard * 4 + 1],
+        sweepSpeed = seeds[shard * 4 + 2],
+        sweepPhase = seeds[shard * 4 + 3];
       const energy = specAt(ctx.spectrum, shard / shards, 0.06);
-      const radius = 0.8 + (shard / shards) * 5 + Math.sin(ctx.time * (0.3 + speed) + phase * 6) * (0.5 + ctx.params.chaos * 1.5) + energy * ctx.bass;
+      const radius =
+        0.8 +
+        (shard / shards) * 5 +
+        Math.sin(ctx.time * (0.3 + speed) + phase * 6) * (0.5 + ctx.params.chaos * 1.5) +
+        energy * ctx.bass;
       const angle = wedge * (0.15 + 0.7 * (0.5 + 0.5 * Math.sin(ctx.time * (0.2 + sweepSpeed * 0.5) + sweepPhase * 6)));
       dummy.position.set(Math.cos(angle) * radius, Math.sin(angle) * radius, 0);
       dummy.rotation.set(0, 0, ctx.time * (speed - 0.5) * 2 + phase * 6 + (alignShards ? angle : 0));
-      const size = (0.6 + energy * 1.4 * (0.6 + ctx.mid) + ctx.onsetPulse * 0.3 + ctx.gridPulse * 0.2 * ctx.params.pulse) * (1 + shard * growth);
+      const size =
+        (0.6 + energy * 1.4 * (0.6 + ctx.mid) + ctx.onsetPulse * 0.3 + ctx.gridPulse * 0.2 * ctx.params.pulse) *
+        (1 + shard * growth);
       dummy.scale.set(size, size, 1);
       dummy.updateMatrix();
       ctx.palette.color(shard / shards + energy * 0.2, tmpColor).multiplyScalar(0.5 + energy);

@@ -1,5 +1,14 @@
 import * as THREE from 'three';
-import { Family, dynamicGeometry, geometryChanged, lineMaterial, tmpColor, type FrontCamera, type OrbitCamera, type VariantSpec } from '../family';
+import {
+  Family,
+  dynamicGeometry,
+  geometryChanged,
+  lineMaterial,
+  tmpColor,
+  type FrontCamera,
+  type OrbitCamera,
+  type VariantSpec,
+} from '../family';
 import type { FrameCtx } from '../context';
 import { spectralWave } from '../wave';
 
@@ -24,7 +33,15 @@ interface WaveSpec {
 }
 
 /** Sample `sample` of path `index` of `count`, `along` 0..1 its place on the path; `waves` are the path's waves. */
-type PathShape = (ctx: FrameCtx, index: number, count: number, along: number, sample: number, waves: readonly Float32Array[], out: PathPoint) => void;
+type PathShape = (
+  ctx: FrameCtx,
+  index: number,
+  count: number,
+  along: number,
+  sample: number,
+  waves: readonly Float32Array[],
+  out: PathPoint,
+) => void;
 
 interface RibbonsVariant extends VariantSpec {
   /** ribbons or lines */
@@ -40,51 +57,103 @@ interface RibbonsVariant extends VariantSpec {
 
 /** Silk Ribbons: strips one above the other, each rippling in depth. */
 const silk: PathShape = (ctx, path, count, along, sample, waves, out) => {
-  out.x = (along - 0.5) * 18; out.y = waves[0][sample] + (path - 2) * 1.1; out.z = Math.sin(along * 5 + ctx.time * 0.5 + path) * 2;
-  out.wx = 0; out.wy = 1; out.wz = 0.5;
-  out.colour = along * 0.5 + path / count; out.brightness = 1;
+  out.x = (along - 0.5) * 18;
+  out.y = waves[0][sample] + (path - 2) * 1.1;
+  out.z = Math.sin(along * 5 + ctx.time * 0.5 + path) * 2;
+  out.wx = 0;
+  out.wy = 1;
+  out.wz = 0.5;
+  out.colour = along * 0.5 + path / count;
+  out.brightness = 1;
 };
 
 /** Line Stack: stacked lines, peaks strongest at the centre. */
 const stacked: PathShape = (_ctx, path, count, along, sample, waves, out) => {
   const envelope = Math.exp(-Math.pow((along - 0.5) * 4, 2));
-  out.x = (along - 0.5) * 10; out.y = (path - count / 2) * 0.32 + Math.abs(waves[0][sample]) * envelope * 1.4; out.z = -path * 0.05;
+  out.x = (along - 0.5) * 10;
+  out.y = (path - count / 2) * 0.32 + Math.abs(waves[0][sample]) * envelope * 1.4;
+  out.z = -path * 0.05;
   out.wx = out.wy = out.wz = 0;
-  out.colour = path / count; out.brightness = 1;
+  out.colour = path / count;
+  out.brightness = 1;
 };
 
 /** Lissajous: each figure its own pair of ratios, roughened by its two waves. */
 const lissajous: PathShape = (ctx, path, _count, along, sample, waves, out) => {
-  const angle = along * Math.PI * 2, fx = 2 + path, fy = 3 + (path % 2);
+  const angle = along * Math.PI * 2,
+    fx = 2 + path,
+    fy = 3 + (path % 2);
   const radius = 3 + path * 0.6 + ctx.bass * 0.8;
   out.x = Math.sin(angle * fx + ctx.time * 0.3 * (path + 1)) * radius + waves[0][sample] * 0.3;
   out.y = Math.sin(angle * fy) * radius * 0.7 + waves[1][sample] * 0.3;
   out.z = Math.cos(angle * (fx - 1)) * 2;
   out.wx = out.wy = out.wz = 0;
-  out.colour = along + path * 0.25; out.brightness = 1.2;
+  out.colour = along + path * 0.25;
+  out.brightness = 1.2;
 };
 
 /** Ribbon Helix: strips wound twice round a cylinder, spread evenly round it. */
 const helix: PathShape = (ctx, path, count, along, sample, waves, out) => {
   const angle = along * Math.PI * 4 + (path / count) * Math.PI * 2 + ctx.time * 0.4;
   const radius = 3 + waves[0][sample] * 0.6;
-  out.x = Math.cos(angle) * radius; out.z = Math.sin(angle) * radius; out.y = (along - 0.5) * 12;
-  out.wx = 0; out.wy = 1; out.wz = 0;
-  out.colour = along * 0.5 + path / count; out.brightness = 1;
+  out.x = Math.cos(angle) * radius;
+  out.z = Math.sin(angle) * radius;
+  out.y = (along - 0.5) * 12;
+  out.wx = 0;
+  out.wy = 1;
+  out.wz = 0;
+  out.colour = along * 0.5 + path / count;
+  out.brightness = 1;
 };
 
 export const RIBBONS_VARIANTS: readonly [RibbonsVariant, RibbonsVariant, RibbonsVariant, RibbonsVariant] = [
   // Silk Ribbons: 3D strips
-  { count: 5, samples: 160, strips: true, waves: [{ perPath: 0.37, offset: 0, cycles: 1.5 }], point: silk, camera: { orbit: { distance: 13, height: 2 } }, stars: true, feedback: 'trails' },
+  {
+    count: 5,
+    samples: 160,
+    strips: true,
+    waves: [{ perPath: 0.37, offset: 0, cycles: 1.5 }],
+    point: silk,
+    camera: { orbit: { distance: 13, height: 2 } },
+    stars: true,
+    feedback: 'trails',
+  },
   // Line Stack: stacked lines, each a slightly offset wave
-  { count: 28, samples: 120, strips: false, waves: [{ perPath: 0.21, offset: 0, cycles: 2 }], point: stacked, camera: { front: { sway: 2, height: -1.5, distance: 11, lookHeight: 0 } }, stars: false, feedback: 'smoke' },
+  {
+    count: 28,
+    samples: 120,
+    strips: false,
+    waves: [{ perPath: 0.21, offset: 0, cycles: 2 }],
+    point: stacked,
+    camera: { front: { sway: 2, height: -1.5, distance: 11, lookHeight: 0 } },
+    stars: false,
+    feedback: 'smoke',
+  },
   // Lissajous: figures whose ratios follow the bands
   {
-    count: 4, samples: 360, strips: false, waves: [{ perPath: 1, offset: 0, cycles: 1 }, { perPath: 1, offset: 1.7, cycles: 1 }], point: lissajous,
-    camera: { orbit: { distance: 14, height: 0 } }, stars: true, feedback: 'spiral',
+    count: 4,
+    samples: 360,
+    strips: false,
+    waves: [
+      { perPath: 1, offset: 0, cycles: 1 },
+      { perPath: 1, offset: 1.7, cycles: 1 },
+    ],
+    point: lissajous,
+    camera: { orbit: { distance: 14, height: 0 } },
+    stars: true,
+    feedback: 'spiral',
   },
   // Ribbon Helix: strips wound on a cylinder
-  { count: 6, samples: 200, strips: true, waves: [{ perPath: 0.37, offset: 0, cycles: 3 }], point: helix, camera: { orbit: { distance: 12, height: 5 } }, stars: true, feedback: 'trails' },
+  {
+    count: 6,
+    samples: 200,
+    strips: true,
+    waves: [{ perPath: 0.37, offset: 0, cycles: 3 }],
+    point: helix,
+    camera: { orbit: { distance: 12, height: 5 } },
+    stars: true,
+    feedback: 'trails',
+  },
 ];
 
 const point: PathPoint = { x: 0, y: 0, z: 0, colour: 0, brightness: 1, wx: 0, wy: 0, wz: 0 };
@@ -98,7 +167,9 @@ export class RibbonsFamily extends Family<RibbonsVariant> {
     super(variant);
     this.waves = variant.waves.map(() => new Float32Array(variant.samples));
     for (let index = 0; index < variant.count; index++) {
-      const path = variant.strips ? this.strip(variant.samples) : new THREE.Line(dynamicGeometry(variant.samples).geometry, lineMaterial(1));
+      const path = variant.strips
+        ? this.strip(variant.samples)
+        : new THREE.Line(dynamicGeometry(variant.samples).geometry, lineMaterial(1));
       this.paths.push(path);
       this.scene.add(path);
     }
@@ -113,7 +184,17 @@ export class RibbonsFamily extends Family<RibbonsVariant> {
       index.push(vertex, vertex + 1, vertex + 2, vertex + 1, vertex + 3, vertex + 2);
     }
     geometry.setIndex(index);
-    return new THREE.Mesh(geometry, new THREE.MeshBasicMaterial({ vertexColors: true, side: THREE.DoubleSide, transparent: true, opacity: 0.6, blending: THREE.AdditiveBlending, depthWrite: false }));
+    return new THREE.Mesh(
+      geometry,
+      new THREE.MeshBasicMaterial({
+        vertexColors: true,
+        side: THREE.DoubleSide,
+        transparent: true,
+        opacity: 0.6,
+        blending: THREE.AdditiveBlending,
+        depthWrite: false,
+      }),
+    );
   }
 
   update(ctx: FrameCtx): void {

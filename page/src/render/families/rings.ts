@@ -1,5 +1,19 @@
 import * as THREE from 'three';
-import { Family, dynamicGeometry, dynamicInstances, geometryChanged, instancesChanged, lineMaterial, shapeGeometry, specAt, tmpColor, type OrbitCamera, type ShapeSpec, type VariantSpec, type WanderCamera } from '../family';
+import {
+  Family,
+  dynamicGeometry,
+  dynamicInstances,
+  geometryChanged,
+  instancesChanged,
+  lineMaterial,
+  shapeGeometry,
+  specAt,
+  tmpColor,
+  type OrbitCamera,
+  type ShapeSpec,
+  type VariantSpec,
+  type WanderCamera,
+} from '../family';
 import type { FrameCtx } from '../context';
 
 /** Where bar `index` of `count` stands this frame: position, tilt and height. */
@@ -36,18 +50,26 @@ const standingBar = (width: number): ShapeSpec => ({ kind: 'box', width, height:
 
 /** Halo Ring: the spectrum mirrored around a ring that widens on the beat. */
 const halo: BarPlacement = (ctx, i, count, out) => {
-  const along = i / count, mirrored = along < 0.5 ? along * 2 : (1 - along) * 2;
+  const along = i / count,
+    mirrored = along < 0.5 ? along * 2 : (1 - along) * 2;
   const angle = along * Math.PI * 2 + ctx.time * 0.1;
   const radius = 3 + ctx.onsetPulse * 0.5 + ctx.gridPulse * 0.3 * ctx.params.pulse;
   out.height = 0.2 + specAt(ctx.spectrum, mirrored * 0.9, 0.02) * 4 * (0.6 + ctx.bass * 0.6);
-  out.x = Math.cos(angle) * radius; out.y = Math.sin(angle) * radius; out.z = 0; out.tilt = angle - Math.PI / 2;
+  out.x = Math.cos(angle) * radius;
+  out.y = Math.sin(angle) * radius;
+  out.z = 0;
+  out.tilt = angle - Math.PI / 2;
 };
 
 /** Sunburst: rays from a small core, the spectrum three times round. */
 const sunburst: BarPlacement = (ctx, i, count, out) => {
-  const along = i / count, angle = along * Math.PI * 2 - ctx.time * 0.25;
+  const along = i / count,
+    angle = along * Math.PI * 2 - ctx.time * 0.25;
   out.height = 1 + specAt(ctx.spectrum, ((along * 3) % 1) * 0.8, 0.02) * 9 * (0.6 + ctx.mid * 0.6);
-  out.x = Math.cos(angle) * 0.6; out.y = Math.sin(angle) * 0.6; out.z = 0; out.tilt = angle - Math.PI / 2;
+  out.x = Math.cos(angle) * 0.6;
+  out.y = Math.sin(angle) * 0.6;
+  out.z = 0;
+  out.tilt = angle - Math.PI / 2;
 };
 
 /** Spiral Galaxy: bars dealt in turn to three arms lying in the floor. */
@@ -56,18 +78,41 @@ const galaxy: BarPlacement = (ctx, i, count, out) => {
   const angle = along * Math.PI * 3 + ((i % 3) * Math.PI * 2) / 3 + ctx.time * 0.2;
   const radius = 0.6 + along * 6;
   out.height = 0.1 + specAt(ctx.spectrum, along * 0.85, 0.02) * 3.5 * (0.6 + ctx.bass * 0.6);
-  out.x = Math.cos(angle) * radius; out.y = 0; out.z = Math.sin(angle) * radius; out.tilt = 0;
+  out.x = Math.cos(angle) * radius;
+  out.y = 0;
+  out.z = Math.sin(angle) * radius;
+  out.tilt = 0;
 };
 
 export const RINGS_VARIANTS: readonly [RingsVariant, RingsVariant, RingsVariant, RingsVariant] = [
   // Halo Ring: the spectrum mirrored around a ring
-  { bars: { count: 96, bar: standingBar(0.16), pose: halo, armColour: 0 }, camera: { facing: { distance: 11, height: 0 } }, stars: true, feedback: 'spiral' },
+  {
+    bars: { count: 96, bar: standingBar(0.16), pose: halo, armColour: 0 },
+    camera: { facing: { distance: 11, height: 0 } },
+    stars: true,
+    feedback: 'spiral',
+  },
   // Sunburst: long thin rays, the spectrum three times round
-  { bars: { count: 160, bar: standingBar(0.06), pose: sunburst, armColour: 0 }, camera: { facing: { distance: 13, height: 0 } }, stars: true, feedback: 'trails' },
+  {
+    bars: { count: 160, bar: standingBar(0.06), pose: sunburst, armColour: 0 },
+    camera: { facing: { distance: 13, height: 0 } },
+    stars: true,
+    feedback: 'trails',
+  },
   // Spiral Galaxy: three arms of bars in 3D
-  { bars: { count: 180, bar: standingBar(0.16), pose: galaxy, armColour: 0.25 }, camera: { orbit: { distance: 11, height: 7 } }, stars: true, feedback: 'off' },
+  {
+    bars: { count: 180, bar: standingBar(0.16), pose: galaxy, armColour: 0.25 },
+    camera: { orbit: { distance: 11, height: 7 } },
+    stars: true,
+    feedback: 'off',
+  },
   // Concentric Pulse: flat rippling circles
-  { bars: null, camera: { wander: { sway: 2, lift: 1.5, distance: 10, depthBase: 0.8, depthSpan: 0.4 } }, stars: true, feedback: 'tunnel' },
+  {
+    bars: null,
+    camera: { wander: { sway: 2, lift: 1.5, distance: 10, depthBase: 0.8, depthSpan: 0.4 } },
+    stars: true,
+    feedback: 'tunnel',
+  },
 ];
 
 const dummy = new THREE.Object3D();
@@ -81,7 +126,11 @@ export class RingsFamily extends Family<RingsVariant> {
   constructor(variant: RingsVariant) {
     super(variant);
     if (variant.bars) {
-      this.bars = dynamicInstances(shapeGeometry(variant.bars.bar), new THREE.MeshBasicMaterial({ color: 0xffffff }), variant.bars.count);
+      this.bars = dynamicInstances(
+        shapeGeometry(variant.bars.bar),
+        new THREE.MeshBasicMaterial({ color: 0xffffff }),
+        variant.bars.count,
+      );
       this.scene.add(this.bars);
     } else {
       this.loops = new THREE.LineSegments(dynamicGeometry(LOOPS * LOOP_SEGMENTS * 2).geometry, lineMaterial(1));
@@ -97,7 +146,11 @@ export class RingsFamily extends Family<RingsVariant> {
     else if ('wander' in view) this.wanderCamera(ctx, view.wander);
     else {
       this.orbitCamera(ctx, view.facing);
-      this.camera.position.set(this.camera.position.x * 0.15, this.camera.position.y, Math.abs(this.camera.position.z) + 2);
+      this.camera.position.set(
+        this.camera.position.x * 0.15,
+        this.camera.position.y,
+        Math.abs(this.camera.position.z) + 2,
+      );
       this.camera.lookAt(0, 0, 0);
     }
   }
@@ -128,9 +181,13 @@ export class RingsFamily extends Family<RingsVariant> {
       for (let segment = 0; segment < LOOP_SEGMENTS; segment++) {
         for (let end = 0; end < 2; end++) {
           const angle = ((segment + end) / LOOP_SEGMENTS) * Math.PI * 2;
-          const ripple = 1 + 0.08 * Math.sin(angle * (3 + ring) + ctx.time * (1 + ring * 0.2)) * (0.5 + ctx.params.chaos * 2) * energy;
+          const ripple =
+            1 +
+            0.08 * Math.sin(angle * (3 + ring) + ctx.time * (1 + ring * 0.2)) * (0.5 + ctx.params.chaos * 2) * energy;
           const vertex = (ring * LOOP_SEGMENTS + segment) * 2 + end;
-          positions[vertex * 3] = Math.cos(angle) * radius * ripple; positions[vertex * 3 + 1] = Math.sin(angle) * radius * ripple; positions[vertex * 3 + 2] = 0;
+          positions[vertex * 3] = Math.cos(angle) * radius * ripple;
+          positions[vertex * 3 + 1] = Math.sin(angle) * radius * ripple;
+          positions[vertex * 3 + 2] = 0;
           tmpColor.toArray(colors, vertex * 3);
         }
       }

@@ -1,5 +1,13 @@
 import * as THREE from 'three';
-import { Family, dynamicGeometry, pointScale, pointsMaterial, tmpColor, type OrbitCamera, type VariantSpec } from '../family';
+import {
+  Family,
+  dynamicGeometry,
+  pointScale,
+  pointsMaterial,
+  tmpColor,
+  type OrbitCamera,
+  type VariantSpec,
+} from '../family';
 import type { FrameCtx } from '../context';
 import { mulberry32 } from '../../core/rng';
 
@@ -61,13 +69,52 @@ interface SphereVariant extends VariantSpec {
 
 export const SPHERE_VARIANTS: readonly [SphereVariant, SphereVariant, SphereVariant, SphereVariant] = [
   // Pulse Orb
-  { bodies: [{ detail: 12, wire: false, radius: 2.6 }], frequency: 2.5, spikes: false, pair: false, particleRing: false, camera: { distance: 8, height: 0.5 }, stars: true, feedback: 'off' },
+  {
+    bodies: [{ detail: 12, wire: false, radius: 2.6 }],
+    frequency: 2.5,
+    spikes: false,
+    pair: false,
+    particleRing: false,
+    camera: { distance: 8, height: 0.5 },
+    stars: true,
+    feedback: 'off',
+  },
   // Spike Ball
-  { bodies: [{ detail: 14, wire: false, radius: 2.2 }], frequency: 6, spikes: true, pair: false, particleRing: false, camera: { distance: 8, height: 1 }, stars: true, feedback: 'trails' },
+  {
+    bodies: [{ detail: 14, wire: false, radius: 2.2 }],
+    frequency: 6,
+    spikes: true,
+    pair: false,
+    particleRing: false,
+    camera: { distance: 8, height: 1 },
+    stars: true,
+    feedback: 'trails',
+  },
   // Twin Moons: a solid and a wire body orbiting each other
-  { bodies: [{ detail: 10, wire: false, radius: 1.5 }, { detail: 8, wire: true, radius: 1.3 }], frequency: 3.5, spikes: false, pair: true, particleRing: false, camera: { distance: 9, height: 3 }, stars: true, feedback: 'trails' },
+  {
+    bodies: [
+      { detail: 10, wire: false, radius: 1.5 },
+      { detail: 8, wire: true, radius: 1.3 },
+    ],
+    frequency: 3.5,
+    spikes: false,
+    pair: true,
+    particleRing: false,
+    camera: { distance: 9, height: 3 },
+    stars: true,
+    feedback: 'trails',
+  },
   // Wire Planet: with a particle ring
-  { bodies: [{ detail: 10, wire: true, radius: 2.3 }], frequency: 4, spikes: false, pair: false, particleRing: true, camera: { distance: 10, height: 2.5 }, stars: true, feedback: 'spiral' },
+  {
+    bodies: [{ detail: 10, wire: true, radius: 2.3 }],
+    frequency: 4,
+    spikes: false,
+    pair: false,
+    particleRing: true,
+    camera: { distance: 10, height: 2.5 },
+    stars: true,
+    feedback: 'spiral',
+  },
 ];
 
 const RING_PARTICLES = 900;
@@ -86,8 +133,15 @@ export class SphereFamily extends Family<SphereVariant> {
         fragmentShader: FRAG,
         wireframe: body.wire,
         uniforms: {
-          uT: { value: 0 }, uDisp: { value: 0.1 }, uFreq: { value: 3 }, uBass: { value: 0 }, uSpike: { value: 0 },
-          uSpec: { value: spectrumTexture }, uA: { value: new THREE.Color() }, uB: { value: new THREE.Color() }, uWire: { value: body.wire ? 1 : 0 },
+          uT: { value: 0 },
+          uDisp: { value: 0.1 },
+          uFreq: { value: 3 },
+          uBass: { value: 0 },
+          uSpike: { value: 0 },
+          uSpec: { value: spectrumTexture },
+          uA: { value: new THREE.Color() },
+          uB: { value: new THREE.Color() },
+          uWire: { value: body.wire ? 1 : 0 },
         },
       });
       const mesh = new THREE.Mesh(new THREE.IcosahedronGeometry(body.radius, body.detail), material);
@@ -99,7 +153,8 @@ export class SphereFamily extends Family<SphereVariant> {
       const random = mulberry32(seed);
       const { geometry, positions, colors } = dynamicGeometry(RING_PARTICLES);
       for (let i = 0; i < RING_PARTICLES; i++) {
-        const angle = random() * Math.PI * 2, radius = 3.4 + random() * 1.6;
+        const angle = random() * Math.PI * 2,
+          radius = 3.4 + random() * 1.6;
         positions.set([Math.cos(angle) * radius, (random() - 0.5) * 0.08, Math.sin(angle) * radius], i * 3);
       }
       colors.fill(1);

@@ -1,10 +1,26 @@
 import * as THREE from 'three';
-import { Family, dynamicGeometry, geometryChanged, lineMaterial, pointScale, pointsMaterial, specAt, tmpColor, type OrbitCamera, type VariantSpec } from '../family';
+import {
+  Family,
+  dynamicGeometry,
+  geometryChanged,
+  lineMaterial,
+  pointScale,
+  pointsMaterial,
+  specAt,
+  tmpColor,
+  type OrbitCamera,
+  type VariantSpec,
+} from '../family';
 import type { FrameCtx } from '../context';
 import { mulberry32 } from '../../core/rng';
 
 /** Start position of particle `index` of `count` from three uniform draws: how far out, how far round and how high. */
-type Placement = (draws: readonly [number, number, number], index: number, count: number, out: THREE.Vector3) => THREE.Vector3;
+type Placement = (
+  draws: readonly [number, number, number],
+  index: number,
+  count: number,
+  out: THREE.Vector3,
+) => THREE.Vector3;
 
 interface SwarmVariant extends VariantSpec {
   count: number;
@@ -25,32 +41,76 @@ const onSphere = (radius: number, theta: number, phi: number, out: THREE.Vector3
   out.set(radius * Math.sin(phi) * Math.cos(theta), radius * Math.cos(phi), radius * Math.sin(phi) * Math.sin(theta));
 
 /** Neural Web: evenly through a ball. */
-const inBall: Placement = ([spread, turn, lift], _index, _count, out) => onSphere(5 * Math.cbrt(spread), turn * Math.PI * 2, Math.acos(2 * lift - 1), out);
+const inBall: Placement = ([spread, turn, lift], _index, _count, out) =>
+  onSphere(5 * Math.cbrt(spread), turn * Math.PI * 2, Math.acos(2 * lift - 1), out);
 
 /** Firefly Cloud: a flat wide disc with a hole in the middle. */
 const inDisc: Placement = ([spread, turn, lift], _index, _count, out) => {
-  const radius = 2 + 8 * Math.sqrt(spread), theta = turn * Math.PI * 2;
+  const radius = 2 + 8 * Math.sqrt(spread),
+    theta = turn * Math.PI * 2;
   return out.set(radius * Math.cos(theta), (lift - 0.5) * 1.5, radius * Math.sin(theta));
 };
 
 /** Orbital Shells: on three spheres, the particles dealt round them in turn. */
-const onShells: Placement = ([, turn, lift], index, _count, out) => onSphere(2 + (index % 3) * 2, turn * Math.PI * 2, Math.acos(2 * lift - 1), out);
+const onShells: Placement = ([, turn, lift], index, _count, out) =>
+  onSphere(2 + (index % 3) * 2, turn * Math.PI * 2, Math.acos(2 * lift - 1), out);
 
 /** Helix Swarm: alternately on the two strands of a double helix. */
 const onHelix: Placement = (_draws, index, count, out) => {
-  const along = index / count, theta = along * Math.PI * 6 + (index % 2) * Math.PI;
+  const along = index / count,
+    theta = along * Math.PI * 6 + (index % 2) * Math.PI;
   return out.set(2.2 * Math.cos(theta), (along - 0.5) * 12, 2.2 * Math.sin(theta));
 };
 
 export const SWARM_VARIANTS: readonly [SwarmVariant, SwarmVariant, SwarmVariant, SwarmVariant] = [
   // Neural Web: a ball cloud
-  { count: 170, place: inBall, spin: 0.12, spinPattern: [1], shellPulse: 0, scaleHeight: true, camera: { distance: 10, height: 3, roll: 0 }, stars: true, feedback: 'smoke' },
+  {
+    count: 170,
+    place: inBall,
+    spin: 0.12,
+    spinPattern: [1],
+    shellPulse: 0,
+    scaleHeight: true,
+    camera: { distance: 10, height: 3, roll: 0 },
+    stars: true,
+    feedback: 'smoke',
+  },
   // Firefly Cloud: a flat wide disc
-  { count: 240, place: inDisc, spin: 0.05, spinPattern: [1], shellPulse: 0, scaleHeight: true, camera: { distance: 12, height: 7, roll: 0 }, stars: true, feedback: 'smoke' },
+  {
+    count: 240,
+    place: inDisc,
+    spin: 0.05,
+    spinPattern: [1],
+    shellPulse: 0,
+    scaleHeight: true,
+    camera: { distance: 12, height: 7, roll: 0 },
+    stars: true,
+    feedback: 'smoke',
+  },
   // Orbital Shells: three counter-rotating spheres
-  { count: 200, place: onShells, spin: 0.2, spinPattern: [-1, 0, 1], shellPulse: 0.15, scaleHeight: true, camera: { distance: 12, height: 2, roll: 0 }, stars: true, feedback: 'spiral' },
+  {
+    count: 200,
+    place: onShells,
+    spin: 0.2,
+    spinPattern: [-1, 0, 1],
+    shellPulse: 0.15,
+    scaleHeight: true,
+    camera: { distance: 12, height: 2, roll: 0 },
+    stars: true,
+    feedback: 'spiral',
+  },
   // Helix Swarm: a double helix
-  { count: 180, place: onHelix, spin: 0.3, spinPattern: [1], shellPulse: 0, scaleHeight: false, camera: { distance: 11, height: 1, roll: Math.PI * 0.25 }, stars: true, feedback: 'trails' },
+  {
+    count: 180,
+    place: onHelix,
+    spin: 0.3,
+    spinPattern: [1],
+    shellPulse: 0,
+    scaleHeight: false,
+    camera: { distance: 11, height: 1, roll: Math.PI * 0.25 },
+    stars: true,
+    feedback: 'trails',
+  },
 ];
 
 const MAX_SEGMENTS = 1400;
@@ -100,9 +160,12 @@ export class SwarmFamily extends Family<SwarmVariant> {
       const x = base[i * 3] + Math.sin(time * 0.7 + seed) * wobble;
       const y = base[i * 3 + 1] + Math.sin(time * 0.9 + seed * 1.3) * wobble;
       const z = base[i * 3 + 2] + Math.cos(time * 0.6 + seed * 0.7) * wobble;
-      const grow = (1 + ctx.onsetPulse * 0.25 + band * 0.4 * (0.5 + ctx.bass)) * (1 + variant.shellPulse * Math.sin(time * 2 + (i % 3)));
+      const grow =
+        (1 + ctx.onsetPulse * 0.25 + band * 0.4 * (0.5 + ctx.bass)) *
+        (1 + variant.shellPulse * Math.sin(time * 2 + (i % 3)));
       const angle = time * variant.spin * variant.spinPattern[i % variant.spinPattern.length];
-      const cos = Math.cos(angle), sin = Math.sin(angle);
+      const cos = Math.cos(angle),
+        sin = Math.sin(angle);
       positions[i * 3] = (x * cos - z * sin) * grow;
       positions[i * 3 + 1] = y * (variant.scaleHeight ? grow : 1);
       positions[i * 3 + 2] = (x * sin + z * cos) * grow;
@@ -125,16 +188,27 @@ export class SwarmFamily extends Family<SwarmVariant> {
     const brightness = ctx.params.webbright * (1.1 + ctx.mid * 0.9);
     let segments = 0;
     outer: for (let i = 0; i < count; i++) {
-      const ax = positions[i * 3], ay = positions[i * 3 + 1], az = positions[i * 3 + 2];
+      const ax = positions[i * 3],
+        ay = positions[i * 3 + 1],
+        az = positions[i * 3 + 2];
       for (let j = i + 1; j < count; j++) {
-        const dx = positions[j * 3] - ax, dy = positions[j * 3 + 1] - ay, dz = positions[j * 3 + 2] - az;
+        const dx = positions[j * 3] - ax,
+          dy = positions[j * 3 + 1] - ay,
+          dz = positions[j * 3 + 2] - az;
         const distance2 = dx * dx + dy * dy + dz * dz;
         if (distance2 >= maxDistance2) continue;
         const fade = (1 - Math.sqrt(distance2) / maxDistance) * brightness;
         const offset = segments * 6;
-        linePositions[offset] = ax; linePositions[offset + 1] = ay; linePositions[offset + 2] = az;
-        linePositions[offset + 3] = positions[j * 3]; linePositions[offset + 4] = positions[j * 3 + 1]; linePositions[offset + 5] = positions[j * 3 + 2];
-        for (let k = 0; k < 3; k++) { lineColors[offset + k] = colors[i * 3 + k] * fade; lineColors[offset + 3 + k] = colors[j * 3 + k] * fade; }
+        linePositions[offset] = ax;
+        linePositions[offset + 1] = ay;
+        linePositions[offset + 2] = az;
+        linePositions[offset + 3] = positions[j * 3];
+        linePositions[offset + 4] = positions[j * 3 + 1];
+        linePositions[offset + 5] = positions[j * 3 + 2];
+        for (let k = 0; k < 3; k++) {
+          lineColors[offset + k] = colors[i * 3 + k] * fade;
+          lineColors[offset + 3 + k] = colors[j * 3 + k] * fade;
+        }
         if (++segments >= MAX_SEGMENTS) break outer;
       }
     }

@@ -1,5 +1,14 @@
 import * as THREE from 'three';
-import { Family, dynamicGeometry, geometryChanged, pointScale, pointsMaterial, specAt, tmpColor, type VariantSpec } from '../family';
+import {
+  Family,
+  dynamicGeometry,
+  geometryChanged,
+  pointScale,
+  pointsMaterial,
+  specAt,
+  tmpColor,
+  type VariantSpec,
+} from '../family';
 import type { FrameCtx } from '../context';
 
 type Surface = 'grid' | 'points' | 'solid' | 'rows';
@@ -41,30 +50,64 @@ const FLAT = { power: 1, depth: 0 };
 export const TERRAIN_VARIANTS: readonly [TerrainVariant, TerrainVariant, TerrainVariant, TerrainVariant] = [
   // Wire Valley: a grid rising towards the sides
   {
-    surface: 'grid', bassInMiddle: true, stars: true, feedback: 'smoke',
+    surface: 'grid',
+    bassInMiddle: true,
+    stars: true,
+    feedback: 'smoke',
     relief: { gain: 1, valley: { power: 2, depth: 4 }, offset: 0, swells: [] },
-    brightness: { base: 0.9, perHeight: 0 }, cameraHeight: 5, lookHeight: 0, fog: false,
+    brightness: { base: 0.9, perHeight: 0 },
+    cameraHeight: 5,
+    lookHeight: 0,
+    fog: false,
   },
   // Point Dunes
   {
-    surface: 'points', bassInMiddle: false, stars: true, feedback: 'smoke',
-    relief: { gain: 0.6, valley: FLAT, offset: 0, swells: [{ alongX: 0.4, alongZ: 0.3, perSecond: 1, height: 0.8, chaos: false }] },
-    brightness: { base: 1.6, perHeight: 0 }, cameraHeight: 6, lookHeight: 0, fog: false,
+    surface: 'points',
+    bassInMiddle: false,
+    stars: true,
+    feedback: 'smoke',
+    relief: {
+      gain: 0.6,
+      valley: FLAT,
+      offset: 0,
+      swells: [{ alongX: 0.4, alongZ: 0.3, perSecond: 1, height: 0.8, chaos: false }],
+    },
+    brightness: { base: 1.6, perHeight: 0 },
+    cameraHeight: 6,
+    lookHeight: 0,
+    fog: false,
   },
   // Canyon Run: solid, fog, low camera
   {
-    surface: 'solid', bassInMiddle: false, stars: true, feedback: 'off',
+    surface: 'solid',
+    bassInMiddle: false,
+    stars: true,
+    feedback: 'off',
     relief: { gain: 1.6, valley: { power: 3, depth: 9 }, offset: -1, swells: [] },
-    brightness: { base: 0.4, perHeight: 0.12 }, cameraHeight: 2.2, lookHeight: 1, fog: true,
+    brightness: { base: 0.4, perHeight: 0.12 },
+    cameraHeight: 2.2,
+    lookHeight: 1,
+    fog: true,
   },
   // Ocean Swell: horizontal lines
   {
-    surface: 'rows', bassInMiddle: false, stars: true, feedback: 'smoke',
+    surface: 'rows',
+    bassInMiddle: false,
+    stars: true,
+    feedback: 'smoke',
     relief: {
-      gain: 0.7, valley: FLAT, offset: 0,
-      swells: [{ alongX: 0, alongZ: 0.6, perSecond: 2, height: 0.6, chaos: true }, { alongX: 0.3, alongZ: 0, perSecond: -1, height: 0.4, chaos: false }],
+      gain: 0.7,
+      valley: FLAT,
+      offset: 0,
+      swells: [
+        { alongX: 0, alongZ: 0.6, perSecond: 2, height: 0.6, chaos: true },
+        { alongX: 0.3, alongZ: 0, perSecond: -1, height: 0.4, chaos: false },
+      ],
     },
-    brightness: { base: 0.9, perHeight: 0 }, cameraHeight: 3.5, lookHeight: 0, fog: false,
+    brightness: { base: 0.9, perHeight: 0 },
+    cameraHeight: 3.5,
+    lookHeight: 0,
+    fog: false,
   },
 ];
 
@@ -74,10 +117,23 @@ const WIDTH = 24;
 const LENGTH = 30;
 
 /** Height above the ground of the vertex at `x`, `z` (`across`: 0..1 from left to right). */
-function reliefHeight(relief: Relief, ctx: FrameCtx, spectrumHeight: number, across: number, x: number, z: number): number {
-  let height = spectrumHeight * relief.gain + Math.pow(Math.abs(across - 0.5) * 2, relief.valley.power) * relief.valley.depth + relief.offset;
+function reliefHeight(
+  relief: Relief,
+  ctx: FrameCtx,
+  spectrumHeight: number,
+  across: number,
+  x: number,
+  z: number,
+): number {
+  let height =
+    spectrumHeight * relief.gain +
+    Math.pow(Math.abs(across - 0.5) * 2, relief.valley.power) * relief.valley.depth +
+    relief.offset;
   for (const swell of relief.swells)
-    height += Math.sin(x * swell.alongX + z * swell.alongZ + ctx.time * swell.perSecond) * swell.height * (swell.chaos ? 0.4 + ctx.params.chaos : 1);
+    height +=
+      Math.sin(x * swell.alongX + z * swell.alongZ + ctx.time * swell.perSecond) *
+      swell.height *
+      (swell.chaos ? 0.4 + ctx.params.chaos : 1);
   return height;
 }
 
@@ -86,11 +142,13 @@ function surfaceIndex(surface: Surface): number[] {
   for (let row = 0; row < ROWS; row++)
     for (let column = 0; column < COLUMNS; column++) {
       const i = row * COLUMNS + column;
-      const right = column < COLUMNS - 1, down = row < ROWS - 1;
+      const right = column < COLUMNS - 1,
+        down = row < ROWS - 1;
       if (surface === 'grid' || surface === 'rows') {
         if (right) index.push(i, i + 1);
         if (surface === 'grid' && down) index.push(i, i + COLUMNS);
-      } else if (surface === 'solid' && right && down) index.push(i, i + COLUMNS, i + 1, i + 1, i + COLUMNS, i + COLUMNS + 1);
+      } else if (surface === 'solid' && right && down)
+        index.push(i, i + COLUMNS, i + 1, i + 1, i + COLUMNS, i + COLUMNS + 1);
     }
   return index;
 }
@@ -112,8 +170,21 @@ export class TerrainFamily extends Family<TerrainVariant> {
     this.colors = colors;
     if (variant.surface !== 'points') geometry.setIndex(surfaceIndex(variant.surface));
     if (variant.surface === 'points') this.surface = new THREE.Points(geometry, pointsMaterial(0.2));
-    else if (variant.surface === 'solid') this.surface = new THREE.Mesh(geometry, new THREE.MeshBasicMaterial({ vertexColors: true, side: THREE.DoubleSide }));
-    else this.surface = new THREE.LineSegments(geometry, new THREE.LineBasicMaterial({ vertexColors: true, transparent: true, blending: THREE.AdditiveBlending, depthWrite: false }));
+    else if (variant.surface === 'solid')
+      this.surface = new THREE.Mesh(
+        geometry,
+        new THREE.MeshBasicMaterial({ vertexColors: true, side: THREE.DoubleSide }),
+      );
+    else
+      this.surface = new THREE.LineSegments(
+        geometry,
+        new THREE.LineBasicMaterial({
+          vertexColors: true,
+          transparent: true,
+          blending: THREE.AdditiveBlending,
+          depthWrite: false,
+        }),
+      );
     this.scene.add(this.surface);
     if (variant.fog) this.scene.fog = new THREE.Fog(0x000000, 8, 34);
   }
@@ -145,13 +216,16 @@ export class TerrainFamily extends Family<TerrainVariant> {
         const z = -rowIndex * (LENGTH / ROWS) + 4;
         const noise = Math.sin(x * 0.5 + noiseTime) * Math.cos(z * 0.4 - noiseTime * 0.7) * noiseAmount;
         const y = reliefHeight(variant.relief, ctx, row[column] * 4 * (0.5 + ctx.bass * 0.8), across, x, z) + noise;
-        this.positions[i * 3] = x; this.positions[i * 3 + 1] = y; this.positions[i * 3 + 2] = z;
+        this.positions[i * 3] = x;
+        this.positions[i * 3 + 1] = y;
+        this.positions[i * 3 + 2] = z;
         ctx.palette.color(y * 0.12 + distance * 0.3, tmpColor).multiplyScalar((1 - distance) * (base + y * perHeight));
         tmpColor.toArray(this.colors, i * 3);
       }
     }
     geometryChanged(this.geometry);
-    if (this.surface instanceof THREE.Points) (this.surface.material as THREE.PointsMaterial).size = 0.5 * pointScale(ctx);
+    if (this.surface instanceof THREE.Points)
+      (this.surface.material as THREE.PointsMaterial).size = 0.5 * pointScale(ctx);
     const sway = Math.sin(ctx.orbitAngle) * (2 + ctx.params.orbit * 4);
     this.camera.position.set(sway, variant.cameraHeight * (0.8 + ctx.params.depth * 0.5) * ctx.breathe, 7);
     this.camera.lookAt(sway * 0.3, variant.lookHeight, -14);

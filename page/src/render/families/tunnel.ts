@@ -1,5 +1,15 @@
 import * as THREE from 'three';
-import { Family, dynamicGeometry, geometryChanged, lineMaterial, pointScale, pointsMaterial, specAt, tmpColor, type VariantSpec } from '../family';
+import {
+  Family,
+  dynamicGeometry,
+  geometryChanged,
+  lineMaterial,
+  pointScale,
+  pointsMaterial,
+  specAt,
+  tmpColor,
+  type VariantSpec,
+} from '../family';
 import type { FrameCtx } from '../context';
 
 interface TunnelVariant extends VariantSpec {
@@ -30,13 +40,61 @@ const NO_TWIST: Twist = { perSecond: 0, perRing: 0, perDepth: 0 };
 
 export const TUNNEL_VARIANTS: readonly [TunnelVariant, TunnelVariant, TunnelVariant, TunnelVariant] = [
   // Ring Tunnel
-  { sides: 64, points: false, radius: 2.6, speed: 6, corner: 0, ripple: 0.25, rails: false, twist: NO_TWIST, roll: 0.2, stars: false, feedback: 'tunnel' },
+  {
+    sides: 64,
+    points: false,
+    radius: 2.6,
+    speed: 6,
+    corner: 0,
+    ripple: 0.25,
+    rails: false,
+    twist: NO_TWIST,
+    roll: 0.2,
+    stars: false,
+    feedback: 'tunnel',
+  },
   // Hex Tunnel: twisting hexagons
-  { sides: 6, points: false, radius: 2.6, speed: 9, corner: 0, ripple: 0, rails: false, twist: { perSecond: 0.3, perRing: 0.12, perDepth: 0 }, roll: 0.5, stars: false, feedback: 'tunnel' },
+  {
+    sides: 6,
+    points: false,
+    radius: 2.6,
+    speed: 9,
+    corner: 0,
+    ripple: 0,
+    rails: false,
+    twist: { perSecond: 0.3, perRing: 0.12, perDepth: 0 },
+    roll: 0.5,
+    stars: false,
+    feedback: 'tunnel',
+  },
   // Square Warp: squares with rails, fast
-  { sides: 4, points: false, radius: 3, speed: 16, corner: Math.PI / 4, ripple: 0, rails: true, twist: NO_TWIST, roll: 0.2, stars: false, feedback: 'tunnel' },
+  {
+    sides: 4,
+    points: false,
+    radius: 3,
+    speed: 16,
+    corner: Math.PI / 4,
+    ripple: 0,
+    rails: true,
+    twist: NO_TWIST,
+    roll: 0.2,
+    stars: false,
+    feedback: 'tunnel',
+  },
   // Twist Tunnel: points
-  { sides: 40, points: true, radius: 2.6, speed: 5, corner: 0, ripple: 0.3, rails: false, twist: { perSecond: 0.5, perRing: 0, perDepth: 0.25 }, roll: 0.2, stars: false, feedback: 'tunnel' },
+  {
+    sides: 40,
+    points: true,
+    radius: 2.6,
+    speed: 5,
+    corner: 0,
+    ripple: 0.3,
+    rails: false,
+    twist: { perSecond: 0.5, perRing: 0, perDepth: 0.25 },
+    roll: 0.2,
+    stars: false,
+    feedback: 'tunnel',
+  },
 ];
 
 const RINGS = 36;
@@ -57,7 +115,9 @@ export class TunnelFamily extends Family<TunnelVariant> {
     const { geometry, positions, colors } = dynamicGeometry(RINGS * perRing);
     this.positions = positions;
     this.colors = colors;
-    this.shape = variant.points ? new THREE.Points(geometry, pointsMaterial(0.3)) : new THREE.LineSegments(geometry, lineMaterial(1));
+    this.shape = variant.points
+      ? new THREE.Points(geometry, pointsMaterial(0.3))
+      : new THREE.LineSegments(geometry, lineMaterial(1));
     this.scene.add(this.shape);
     this.camera.fov = 75;
     this.camera.updateProjectionMatrix();
@@ -77,7 +137,8 @@ export class TunnelFamily extends Family<TunnelVariant> {
     const sides = variant.sides;
     this.travel += ctx.dt * variant.speed * (0.4 + ctx.params.energy) * (0.6 + ctx.bass * 0.6);
     const span = RINGS * SPACING;
-    const ripple = (corner: number) => 1 + variant.ripple * specAt(ctx.spectrum, corner / sides, variant.points ? 0.03 : 0.02);
+    const ripple = (corner: number) =>
+      1 + variant.ripple * specAt(ctx.spectrum, corner / sides, variant.points ? 0.03 : 0.02);
     const { perSecond, perRing, perDepth } = variant.twist;
     this.vertex = 0;
     for (let ring = 0; ring < RINGS; ring++) {
@@ -108,7 +169,11 @@ export class TunnelFamily extends Family<TunnelVariant> {
     geometryChanged(this.shape.geometry);
     if (this.shape instanceof THREE.Points) (this.shape.material as THREE.PointsMaterial).size = 0.55 * pointScale(ctx);
     const sway = 0.3 + ctx.params.orbit * 1.5;
-    this.camera.position.set(Math.sin(ctx.orbitAngle) * sway, Math.cos(ctx.orbitAngle * 0.8) * sway * 0.6, 2 + ctx.params.depth * 2 - (ctx.breathe - 1) * 4);
+    this.camera.position.set(
+      Math.sin(ctx.orbitAngle) * sway,
+      Math.cos(ctx.orbitAngle * 0.8) * sway * 0.6,
+      2 + ctx.params.depth * 2 - (ctx.breathe - 1) * 4,
+    );
     this.camera.lookAt(0, 0, -20);
     this.camera.rotation.z = ctx.orbitAngle * variant.roll;
   }

@@ -5,8 +5,12 @@ import { mulberry32 } from '../../core/rng';
 
 /** The two ends of a streak. */
 interface Streak {
-  x0: number; y0: number; z0: number;
-  x1: number; y1: number; z1: number;
+  x0: number;
+  y0: number;
+  z0: number;
+  x1: number;
+  y1: number;
+  z1: number;
 }
 
 interface WarpVariant extends VariantSpec {
@@ -22,7 +26,16 @@ interface WarpVariant extends VariantSpec {
 }
 
 /** Ends of a streak from its three seeds, the distance travelled so far, its length and band energy. */
-type StreakPath = (ctx: FrameCtx, seedA: number, seedB: number, seedC: number, travel: number, length: number, energy: number, out: Streak) => void;
+type StreakPath = (
+  ctx: FrameCtx,
+  seedA: number,
+  seedB: number,
+  seedC: number,
+  travel: number,
+  length: number,
+  energy: number,
+  out: Streak,
+) => void;
 
 const DEPTH = 80;
 
@@ -33,26 +46,61 @@ function rush(spiral: boolean, side: boolean): StreakPath {
     const radius = spiral ? 1 + seedB * 10 : 1.2 + seedB * 14;
     const ahead = DEPTH - 1 - ((seedC * DEPTH + travel) % DEPTH);
     const wind = side ? (0.3 + ctx.params.chaos) * 6 : 0;
-    out.x0 = Math.cos(angle) * radius + wind; out.y0 = Math.sin(angle) * radius; out.z0 = -ahead;
+    out.x0 = Math.cos(angle) * radius + wind;
+    out.y0 = Math.sin(angle) * radius;
+    out.z0 = -ahead;
     const tail = spiral ? angle - 0.15 * length : angle;
-    out.x1 = Math.cos(tail) * radius + wind * 0.7; out.y1 = Math.sin(tail) * radius; out.z1 = -ahead + length * (1 + energy * 2) * 2;
+    out.x1 = Math.cos(tail) * radius + wind * 0.7;
+    out.y1 = Math.sin(tail) * radius;
+    out.z1 = -ahead + length * (1 + energy * 2) * 2;
   };
 }
 
 /** Comets falling diagonally across the view at seeded depths, tails up and to the right. */
 const cometFall: StreakPath = (_ctx, seedA, seedB, seedC, travel, length, _energy, out) => {
   const fall = ((seedB * 40 + travel * (0.5 + seedA)) % 40) - 20;
-  out.x0 = (seedA - 0.5) * 40 - fall * 0.35; out.y0 = -fall; out.z0 = -10 - seedC * 30;
-  out.x1 = out.x0 + 0.35 * length * 3; out.y1 = out.y0 + length * 3; out.z1 = out.z0;
+  out.x0 = (seedA - 0.5) * 40 - fall * 0.35;
+  out.y0 = -fall;
+  out.z0 = -10 - seedC * 30;
+  out.x1 = out.x0 + 0.35 * length * 3;
+  out.y1 = out.y0 + length * 3;
+  out.z1 = out.z0;
 };
 
 export const WARP_VARIANTS: readonly [WarpVariant, WarpVariant, WarpVariant, WarpVariant] = [
   // Hyperdrive
-  { count: 700, speed: 30, length: 1, angleColour: 0, roll: 0.1, streak: rush(false, false), stars: false, feedback: 'tunnel' },
+  {
+    count: 700,
+    speed: 30,
+    length: 1,
+    angleColour: 0,
+    roll: 0.1,
+    streak: rush(false, false),
+    stars: false,
+    feedback: 'tunnel',
+  },
   // Streak Storm: side wind
-  { count: 500, speed: 45, length: 2.2, angleColour: 0.5, roll: 0.1, streak: rush(false, true), stars: false, feedback: 'smoke' },
+  {
+    count: 500,
+    speed: 45,
+    length: 2.2,
+    angleColour: 0.5,
+    roll: 0.1,
+    streak: rush(false, true),
+    stars: false,
+    feedback: 'smoke',
+  },
   // Vortex Dive: spiral
-  { count: 600, speed: 30, length: 1, angleColour: 0, roll: 1, streak: rush(true, false), stars: false, feedback: 'spiral' },
+  {
+    count: 600,
+    speed: 30,
+    length: 1,
+    angleColour: 0,
+    roll: 1,
+    streak: rush(true, false),
+    stars: false,
+    feedback: 'spiral',
+  },
   // Comet Rain: falling diagonally across the view
   { count: 260, speed: 10, length: 1, angleColour: 0, roll: 0.1, streak: cometFall, stars: true, feedback: 'smoke' },
 ];
@@ -86,20 +134,34 @@ export class WarpFamily extends Family<WarpVariant> {
     const length = (0.4 + ctx.bass * 1.5 + ctx.high * 0.5) * variant.length;
     const { seeds, positions, colors } = this;
     for (let i = 0; i < variant.count; i++) {
-      const seedA = seeds[i * 4], seedB = seeds[i * 4 + 1], seedC = seeds[i * 4 + 2];
+      const seedA = seeds[i * 4],
+        seedB = seeds[i * 4 + 1],
+        seedC = seeds[i * 4 + 2];
       const energy = specAt(ctx.spectrum, seedC, 0.02);
       variant.streak(ctx, seedA, seedB, seedC, this.travel, length, energy, streak);
-      ctx.palette.color(seedC * 0.5 + seedA * variant.angleColour, tmpColor).multiplyScalar(0.4 + energy * 2 + ctx.high * 0.5);
+      ctx.palette
+        .color(seedC * 0.5 + seedA * variant.angleColour, tmpColor)
+        .multiplyScalar(0.4 + energy * 2 + ctx.high * 0.5);
       const offset = i * 6;
-      positions[offset] = streak.x0; positions[offset + 1] = streak.y0; positions[offset + 2] = streak.z0;
-      positions[offset + 3] = streak.x1; positions[offset + 4] = streak.y1; positions[offset + 5] = streak.z1;
+      positions[offset] = streak.x0;
+      positions[offset + 1] = streak.y0;
+      positions[offset + 2] = streak.z0;
+      positions[offset + 3] = streak.x1;
+      positions[offset + 4] = streak.y1;
+      positions[offset + 5] = streak.z1;
       // the tail fades into the dark
-      colors[offset] = tmpColor.r * 0.2; colors[offset + 1] = tmpColor.g * 0.2; colors[offset + 2] = tmpColor.b * 0.2;
+      colors[offset] = tmpColor.r * 0.2;
+      colors[offset + 1] = tmpColor.g * 0.2;
+      colors[offset + 2] = tmpColor.b * 0.2;
       tmpColor.toArray(colors, offset + 3);
     }
     geometryChanged(this.lines.geometry);
     const sway = 0.2 + ctx.params.orbit * 2;
-    this.camera.position.set(Math.sin(ctx.orbitAngle) * sway, Math.cos(ctx.orbitAngle) * sway * 0.5, (ctx.breathe - 1) * 10 + ctx.params.depth * 4);
+    this.camera.position.set(
+      Math.sin(ctx.orbitAngle) * sway,
+      Math.cos(ctx.orbitAngle) * sway * 0.5,
+      (ctx.breathe - 1) * 10 + ctx.params.depth * 4,
+    );
     this.camera.lookAt(0, 0, -50);
     this.camera.rotation.z = ctx.orbitAngle * variant.roll;
   }

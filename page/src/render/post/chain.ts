@@ -121,7 +121,10 @@ export class PostChain {
     this.lightBloom.enabled = !this.fullBloomAllowed && glow;
     this.fullBloom.setGlow(look.bloom, look.onsetPulse);
     this.lightBloom.setThreshold(0.25 - look.bloom * 0.15);
-    this.final.setBloom(this.lightBloom.texture, this.lightBloom.enabled ? look.bloom * 2.2 * (1 + look.onsetPulse * 0.15) : 0);
+    this.final.setBloom(
+      this.lightBloom.texture,
+      this.lightBloom.enabled ? look.bloom * 2.2 * (1 + look.onsetPulse * 0.15) : 0,
+    );
     this.final.setVignette(look.vignette);
     this.final.setFlash(look.flash);
     this.final.setOnsetLift(look.onsetPulse * 0.9);
@@ -152,7 +155,13 @@ export class PostChain {
       const from = this.outgoingStage.render(renderer, outgoing);
       image = this.transition.render(renderer, from.texture, image.texture, blend.style, blend.progress);
     } else if (blend && this.stillCaptured) {
-      image = this.transition.render(renderer, this.transition.stillPicture, image.texture, blend.style, blend.progress);
+      image = this.transition.render(
+        renderer,
+        this.transition.stillPicture,
+        image.texture,
+        blend.style,
+        blend.progress,
+      );
     }
     if (!outgoing) this.outgoingStage.drawn = null;
     const sceneTarget = this.stage.target;

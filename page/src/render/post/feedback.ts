@@ -141,5 +141,10 @@ export class FeedbackPass {
 }
 
 function newTarget(width: number, height: number): THREE.WebGLRenderTarget {
-  return new THREE.WebGLRenderTarget(width, height, { type: THREE.UnsignedByteType, depthBuffer: false, minFilter: THREE.LinearFilter, magFilter: THREE.LinearFilter });
+  return new THREE.WebGLRenderTarget(width, height, {
+    type: THREE.UnsignedByteType,
+    depthBuffer: false,
+    minFilter: THREE.LinearFilter,
+    magFilter: THREE.LinearFilter,
+  });
 }

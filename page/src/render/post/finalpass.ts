@@ -122,7 +122,11 @@ export class FinalPass extends Pass {
     this.material.needsUpdate = true;
   }
 
-  render(renderer: THREE.WebGLRenderer, writeBuffer: THREE.WebGLRenderTarget, readBuffer: THREE.WebGLRenderTarget): void {
+  render(
+    renderer: THREE.WebGLRenderer,
+    writeBuffer: THREE.WebGLRenderTarget,
+    readBuffer: THREE.WebGLRenderTarget,
+  ): void {
     this.uniforms.tDiffuse.value = readBuffer.texture;
     this.setDefine('MIRROR', this.uniforms.uMirror.value > 0);
     this.setDefine('BLOOM', this.uniforms.uBloom.value > 0);

@@ -23,7 +23,12 @@ export class LightBloomPass extends Pass {
   constructor() {
     super();
     this.needsSwap = false;
-    const opts = { type: THREE.UnsignedByteType, depthBuffer: false, minFilter: THREE.LinearFilter, magFilter: THREE.LinearFilter };
+    const opts = {
+      type: THREE.UnsignedByteType,
+      depthBuffer: false,
+      minFilter: THREE.LinearFilter,
+      magFilter: THREE.LinearFilter,
+    };
     this.glow = new THREE.WebGLRenderTarget(2, 2, opts);
     this.across = new THREE.WebGLRenderTarget(2, 2, opts);
     this.bright = new THREE.ShaderMaterial({
@@ -72,14 +77,19 @@ export class LightBloomPass extends Pass {
     const glowHeight = Math.max(2, Math.round(height * this.scale));
     this.glow.setSize(glowWidth, glowHeight);
     this.across.setSize(glowWidth, glowHeight);
-    (this.bright.uniforms.uTexel.value as THREE.Vector2).set(1 / width, 1 / height).multiplyScalar(1 / (this.scale * 2));
+    (this.bright.uniforms.uTexel.value as THREE.Vector2)
+      .set(1 / width, 1 / height)
+      .multiplyScalar(1 / (this.scale * 2));
   }
 
   render(renderer: THREE.WebGLRenderer, _write: THREE.WebGLRenderTarget, read: THREE.WebGLRenderTarget): void {
-    const glowWidth = this.glow.width, glowHeight = this.glow.height;
+    const glowWidth = this.glow.width,
+      glowHeight = this.glow.height;
     this.bright.uniforms.tDiffuse.value = read.texture;
     this.bright.uniforms.uThreshold.value = this.threshold;
-    (this.bright.uniforms.uTexel.value as THREE.Vector2).set(1 / read.width, 1 / read.height).multiplyScalar(glowWidth > 0 ? read.width / glowWidth / 2 : 1);
+    (this.bright.uniforms.uTexel.value as THREE.Vector2)
+      .set(1 / read.width, 1 / read.height)
+      .multiplyScalar(glowWidth > 0 ? read.width / glowWidth / 2 : 1);
     this.quad.material = this.bright;
     renderer.setRenderTarget(this.glow);
     this.quad.render(renderer);

@@ -12,7 +12,10 @@ export class ScaledBloomPass extends UnrealBloomPass {
   setSize(width: number, height: number): void {
     // UnrealBloomPass halves what it is given for its first mip, so scaleFactor is the size of
     // the bright pass relative to the internal resolution (0.5 = half).
-    super.setSize(Math.max(2, Math.round(width * this.scaleFactor * 2)), Math.max(2, Math.round(height * this.scaleFactor * 2)));
+    super.setSize(
+      Math.max(2, Math.round(width * this.scaleFactor * 2)),
+      Math.max(2, Math.round(height * this.scaleFactor * 2)),
+    );
   }
 
   /** Glow `amount` 0..1 (Bloom), lifted a little by `boost` (the onset pulse). */

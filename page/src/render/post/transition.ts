@@ -21,7 +21,12 @@ export class TransitionPass {
   private readonly copy = new FullScreenQuad(new THREE.MeshBasicMaterial({ depthTest: false, depthWrite: false }));
 
   constructor() {
-    const options = { type: THREE.UnsignedByteType, depthBuffer: false, minFilter: THREE.LinearFilter, magFilter: THREE.LinearFilter };
+    const options = {
+      type: THREE.UnsignedByteType,
+      depthBuffer: false,
+      minFilter: THREE.LinearFilter,
+      magFilter: THREE.LinearFilter,
+    };
     this.still = new THREE.WebGLRenderTarget(2, 2, options);
     this.output = new THREE.WebGLRenderTarget(2, 2, options);
     this.material = new THREE.ShaderMaterial({
@@ -72,7 +77,13 @@ export class TransitionPass {
   }
 
   /** Blends `from` into `to`; returns the target holding the result. */
-  render(renderer: THREE.WebGLRenderer, from: THREE.Texture, to: THREE.Texture, style: TransitionStyle, progress: number): THREE.WebGLRenderTarget {
+  render(
+    renderer: THREE.WebGLRenderer,
+    from: THREE.Texture,
+    to: THREE.Texture,
+    style: TransitionStyle,
+    progress: number,
+  ): THREE.WebGLRenderTarget {
     const styleIndex = TRANSITION_STYLES.indexOf(style);
     const defines = this.material.defines as { STYLE: number };
     if (defines.STYLE !== styleIndex) {
