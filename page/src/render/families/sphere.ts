@@ -1,4 +1,5 @@
 import * as THREE from 'three';
+import { mergeVertices } from 'three/examples/jsm/utils/BufferGeometryUtils.js';
 import {
   Family,
   dynamicGeometry,
@@ -119,10 +120,31 @@ export const SPHERE_VARIANTS: readonly [SphereVariant, SphereVariant, SphereVari
 
 const RING_PARTICLES = 900;
 
+/**
+ * The body's icosphere with every vertex once (the shader reads positions only): the vertex
+ * stage then runs once per vertex instead of once per triangle corner, six times less.
+ */
+function icosphere(body: Body): THREE.BufferGeometry {
+  const geometry = new THREE.IcosahedronGeometry(body.radius, body.detail);
+  geometry.deleteAttribute('normal');
+  geometry.deleteAttribute('uv');
+  const shared = mergeVertices(geometry);
+  geometry.dispose();
+  return shared;
+}
+
+/** A wire body: each edge once (a wireframe mesh draws every inner edge twice). */
+function wireEdges(body: Body): THREE.BufferGeometry {
+  const sphere = icosphere(body);
+  const edges = new THREE.WireframeGeometry(sphere);
+  sphere.dispose();
+  return edges;
+}
+
 /** Displaced spheres: noise and spectrum push vertices outwards. */
 export class SphereFamily extends Family<SphereVariant> {
   private readonly materials: THREE.ShaderMaterial[] = [];
-  private readonly meshes: THREE.Mesh[] = [];
+  private readonly bodies: (THREE.Mesh | THREE.LineSegments)[] = [];
   private readonly ring: THREE.Points | null = null;
 
   constructor(variant: SphereVariant, seed: number, spectrumTexture: THREE.Texture) {
@@ -131,7 +153,6 @@ export class SphereFamily extends Family<SphereVariant> {
       const material = new THREE.ShaderMaterial({
         vertexShader: VERT,
         fragmentShader: FRAG,
-        wireframe: body.wire,
         uniforms: {
           uT: { value: 0 },
           uDisp: { value: 0.1 },
@@ -144,10 +165,12 @@ export class SphereFamily extends Family<SphereVariant> {
           uWire: { value: body.wire ? 1 : 0 },
         },
       });
-      const mesh = new THREE.Mesh(new THREE.IcosahedronGeometry(body.radius, body.detail), material);
+      const object = body.wire
+        ? new THREE.LineSegments(wireEdges(body), material)
+        : new THREE.Mesh(icosphere(body), material);
       this.materials.push(material);
-      this.meshes.push(mesh);
-      this.scene.add(mesh);
+      this.bodies.push(object);
+      this.scene.add(object);
     }
     if (variant.particleRing) {
       const random = mulberry32(seed);
@@ -179,12 +202,12 @@ export class SphereFamily extends Family<SphereVariant> {
     });
     const spin = ctx.time * 0.2;
     const size = 1 + ctx.onsetPulse * 0.12 + ctx.bass * 0.08 + ctx.gridPulse * 0.06 * ctx.params.pulse;
-    this.meshes.forEach((mesh, body) => {
-      mesh.rotation.set(spin * 0.3, spin * (body ? -1.5 : 1), 0);
-      mesh.scale.setScalar(size);
+    this.bodies.forEach((object, body) => {
+      object.rotation.set(spin * 0.3, spin * (body ? -1.5 : 1), 0);
+      object.scale.setScalar(size);
       if (variant.pair) {
         const angle = ctx.time * 0.6 + body * Math.PI;
-        mesh.position.set(Math.sin(angle) * 2.8, Math.cos(angle) * 0.8, Math.cos(angle) * 1.4);
+        object.position.set(Math.sin(angle) * 2.8, Math.cos(angle) * 0.8, Math.cos(angle) * 1.4);
       }
     });
     if (this.ring) {

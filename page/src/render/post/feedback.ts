@@ -1,5 +1,6 @@
 import * as THREE from 'three';
 import type { FeedbackFrame } from '../../core/feedback';
+import { warpGrid } from './grid';
 
 /**
  * The feedback stage: a ping-pong pair of targets at the internal resolution. Each frame the
@@ -66,7 +67,7 @@ export class FeedbackPass {
           gl_FragColor = vec4(max(scene, previous), 1.0);
         }`,
     });
-    const quad = new THREE.Mesh(new THREE.PlaneGeometry(2, 2, 32, 18), this.material);
+    const quad = new THREE.Mesh(warpGrid(), this.material);
     quad.frustumCulled = false;
     this.scene.add(quad);
   }

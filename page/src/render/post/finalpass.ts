@@ -1,5 +1,6 @@
 import * as THREE from 'three';
 import { Pass } from 'three/examples/jsm/postprocessing/Pass.js';
+import { warpGrid } from './grid';
 
 /**
  * Last pass: displacement warp, Magic Mode mirror, vignette, light bloom and flash.
@@ -70,7 +71,7 @@ export class FinalPass extends Pass {
           gl_FragColor = vec4(col, 1.0);
         }`,
     });
-    this.mesh = new THREE.Mesh(new THREE.PlaneGeometry(2, 2, 40, 24), this.material);
+    this.mesh = new THREE.Mesh(warpGrid(), this.material);
     this.mesh.frustumCulled = false;
     this.scene.add(this.mesh);
   }
