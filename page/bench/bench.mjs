@@ -1,12 +1,14 @@
-// Frame-rate benchmark: the built page in headless Chromium with software WebGL (SwiftShader),
-// fed 15 frames a second like the plug-in does, every mode for a short while, against
+// Frame-rate benchmark: the built page in headless Chromium with software WebGL (SwiftShader)
+// and software compositing, as Chromium itself runs on a machine without a usable GPU, fed 15
+// frames a second like the plug-in does, every mode for a short while, against
 // butterchurn rendering MilkDrop presets in the same run.
 //
 //   npm run bench                     48 modes × 2 s at 1280x720, 12 modes × 1 s at 1920x1080
 //   BENCH_SECONDS=1 BENCH_MODES=0,8,16 BENCH_MODES_1080= npm run bench
 //   BENCH_BASELINE=/path/to/old/page npm run bench
 //                                     also runs the 1280x720 modes on an older build (a folder
-//                                     holding its dist/) in the same browser, for the ratio
+//                                     holding its dist/) in the same browser, taking turns in
+//                                     blocks of 8 modes, for the ratio
 import { readFileSync, readdirSync, mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import path from 'node:path';
 import { startServer, launch, pageDir, nameContractGlobals } from '../e2e/harness.mjs';
@@ -115,9 +117,6 @@ async function openVexilune(browser, url, size) {
   });
   await page.mouse.move(5, 5);
   await page.evaluate(() => document.body.classList.add('idle')); // controls hidden, as when playing
-  const cdp = await page.context().newCDPSession(page);
-  /** A frozen tab draws nothing, so two builds can take turns in one browser. */
-  page.setFrozen = (frozen) => cdp.send('Page.setWebLifecycleState', { state: frozen ? 'frozen' : 'active' });
   return page;
 }
 
@@ -177,29 +176,31 @@ async function measureTransitions(browser, pid, page, modes, seconds) {
 }
 
 /**
- * This build, mode by mode; with an older build, both take turns on each mode (the other tab
- * frozen), so a load that changes during the run weighs on both alike.
+ * This build, mode by mode; with an older build, the two take turns in blocks of modes, one tab
+ * open at a time (a second tab, even frozen, costs the browser's GPU process as much as a
+ * drawing one), so a load that changes during the run weighs on both alike.
  */
 async function benchVexilune(browser, pid, url, size, modes, seconds, olderUrl = null) {
-  const page = await openVexilune(browser, url, size);
-  const older = olderUrl ? await openVexilune(browser, olderUrl, size) : null;
-  await older?.setFrozen(true);
-  await page.waitForTimeout(1500);
+  const block = olderUrl ? 8 : modes.length;
   const rows = [];
   const oldRows = [];
-  for (const m of modes) {
-    rows.push(await measureMode(browser, pid, page, m, seconds));
-    if (!older) continue;
-    await page.setFrozen(true);
-    await older.setFrozen(false);
-    process.stdout.write('  older build:');
-    oldRows.push(await measureMode(browser, pid, older, m, seconds));
-    await older.setFrozen(true);
-    await page.setFrozen(false);
+  for (let first = 0; first < modes.length; first += block) {
+    for (const [buildUrl, out] of [
+      [url, rows],
+      [olderUrl, oldRows],
+    ]) {
+      if (!buildUrl) continue;
+      if (out === oldRows) process.stdout.write('  older build:\n');
+      const page = await openVexilune(browser, buildUrl, size);
+      await page.waitForTimeout(1500);
+      for (const m of modes.slice(first, first + block)) out.push(await measureMode(browser, pid, page, m, seconds));
+      await page.close();
+    }
   }
+  const page = await openVexilune(browser, url, size);
+  await page.waitForTimeout(1500);
   const transitions = await measureTransitions(browser, pid, page, modes, seconds);
   await page.close();
-  await older?.close();
   return { rows, oldRows, transitions };
 }
 
@@ -340,7 +341,10 @@ let browser;
 const pid = process.pid;
 const started = Date.now();
 try {
-  browser = await launch();
+  // compositing through SwiftShader as well (what the tests use) costs the browser most of both
+  // cores for an empty canvas and drifts from 30 to 59 fps between runs: it would measure the
+  // emulated compositor, not the page
+  browser = await launch({ softwareCompositing: true });
   const out = {};
   for (const [label, size, modes, secs] of [
     ['1280x720', { width: 1280, height: 720 }, MODES, SECONDS],

@@ -57,7 +57,7 @@ export async function startServer(root = distDir, extraArgs = []) {
   };
 }
 
-export async function launch({ webgl = true } = {}) {
+export async function launch({ webgl = true, softwareCompositing = false } = {}) {
   const args = [
     '--headless',
     '--no-sandbox',
@@ -71,6 +71,7 @@ export async function launch({ webgl = true } = {}) {
     '--autoplay-policy=no-user-gesture-required',
   ];
   if (webgl) args.push('--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist');
+  if (softwareCompositing) args.push('--disable-gpu-compositing');
   return chromium.launch({ executablePath: findChromium(), headless: true, args });
 }
 
