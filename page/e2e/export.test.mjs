@@ -1,5 +1,8 @@
-// End-to-end: "Export video" in Debian's Chromium, from a real audio file to a real downloaded
-// file, demuxed with mediabunny in Node and its frames decoded back in Chromium.
+// End-to-end: "Export video" in Debian's Chromium, from a real audio file to a real saved or
+// downloaded file, demuxed with mediabunny in Node and its frames decoded back in Chromium.
+// Headless Chromium cannot show its save picker, so where a test saves through the File System
+// Access API the picker is replaced by one that picks a file in the origin's private file system
+// (the same file handles and writable streams, without the dialog).
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
@@ -35,9 +38,25 @@ after(async () => {
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
-async function openPage(init) {
+/**
+ * `saveTo`: 'picker' saves through the (replaced) save picker, 'late-picker' has a picker that
+ * refuses because the click was too long ago, 'download' has none.
+ */
+async function openPage({ init = null, saveTo = 'picker' } = {}) {
   const context = await browser.newContext({ viewport: { width: 480, height: 270 }, acceptDownloads: true });
   const page = await context.newPage();
+  await page.addInitScript((saveTo) => {
+    window.__picked = [];
+    if (saveTo === 'download') delete window.showSaveFilePicker;
+    else
+      window.showSaveFilePicker = async ({ suggestedName }) => {
+        if (saveTo === 'late-picker')
+          throw new DOMException('Must be handling a user gesture to show a file picker.', 'SecurityError');
+        window.__picked.push(suggestedName);
+        const folder = await navigator.storage.getDirectory();
+        return folder.getFileHandle(suggestedName, { create: true });
+      };
+  }, saveTo);
   if (init) await page.addInitScript(init);
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
@@ -72,19 +91,37 @@ const message = (page) =>
     )
     .then((h) => h.jsonValue());
 
+/** The files in the origin's private file system, by name, with their bytes as base64. */
+const savedFiles = (page) =>
+  page.evaluate(async () => {
+    const files = {};
+    for await (const [name, handle] of (await navigator.storage.getDirectory()).entries()) {
+      const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      files[name] = btoa(text);
+    }
+    return files;
+  });
+
 /** Exports the click track; returns the file's bytes and name. */
-async function exportOnce() {
-  const { page, context, problems } = await openPage();
-  const download = page.waitForEvent('download', { timeout: 120000 });
+async function exportOnce(saveTo) {
+  const { page, context, problems } = await openPage({ saveTo });
+  const download = saveTo === 'picker' ? null : page.waitForEvent('download', { timeout: 120000 });
   await startExport(page);
-  const file = await download;
-  const target = path.join(dir, 'out-' + Math.random().toString(36).slice(2));
-  await file.saveAs(target);
   const done = await message(page);
   assert.equal(done.kind, 'done', done.text);
   assert.deepEqual(problems, []);
-  const bytes = readFileSync(target);
-  return { bytes, name: file.suggestedFilename(), page, context };
+  if (saveTo === 'picker') {
+    const [name] = await page.evaluate(() => window.__picked);
+    const files = await savedFiles(page);
+    assert.deepEqual(Object.keys(files), [name]);
+    return { bytes: Buffer.from(files[name], 'base64'), name, page, context };
+  }
+  const file = await download;
+  const target = path.join(dir, 'out-' + Math.random().toString(36).slice(2));
+  await file.saveAs(target);
+  return { bytes: readFileSync(target), name: file.suggestedFilename(), page, context };
 }
 
 async function demux(bytes) {
@@ -161,7 +198,9 @@ function decodeFrames(page, file) {
 
 describe('video export', () => {
   test('a 3 s clip at 320x180: duration, rate, size, sound, the click in its frame, the same file twice', async () => {
-    const first = await exportOnce();
+    // saved into the picked file as it is made; the second time the picker refuses and the
+    // same video becomes a download
+    const first = await exportOnce('picker');
     const file = await demux(first.bytes);
     assert.match(first.name, /^Click Track\.(mp4|webm)$/);
     assert.equal(file.width, 320);
@@ -195,7 +234,8 @@ describe('video export', () => {
     );
     await first.context.close();
 
-    const second = await exportOnce();
+    const second = await exportOnce('late-picker');
+    assert.equal(second.name, first.name);
     const again = await decodeFrames(second.page, await demux(second.bytes));
     assert.deepEqual(
       again.map((f) => f.hash),
@@ -223,6 +263,8 @@ describe('video export', () => {
     const done = await message(page);
     assert.match(done.text, /cancelled/i);
     assert.equal(downloads.length, 0);
+    assert.equal((await page.evaluate(() => window.__picked)).length, 1, 'the export had its file');
+    assert.deepEqual(Object.keys(await savedFiles(page)), [], 'the picked file is gone');
     assert.ok(await page.evaluate(() => !document.querySelector('.export-form').hidden));
     const info = await page.evaluate(() => window.__vexiluneTest.info());
     assert.deepEqual(info.window, { width: 480, height: 270 });
@@ -249,12 +291,15 @@ describe('video export', () => {
       assert.match(m.text, want);
     }
     assert.equal(downloads.length, 0);
+    assert.deepEqual(await page.evaluate(() => window.__picked), [], 'no file was even asked for');
     await context.close();
   });
 
   test('a browser without video encoders says so', async () => {
-    const { page, context } = await openPage(() => {
-      delete window.VideoEncoder;
+    const { page, context } = await openPage({
+      init: () => {
+        delete window.VideoEncoder;
+      },
     });
     await startExport(page);
     const m = await message(page);

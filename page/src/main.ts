@@ -14,6 +14,7 @@ import { ExportPanel } from './ui/exportpanel';
 import { pageFrameRenderer } from './export/pagerenderer';
 import { DownloadSink } from './export/sink';
 import { PluginSink, pluginSavesExports } from './export/pluginsink';
+import { browserSavesFiles, SaveFileSink } from './export/savefilesink';
 
 /** Seed of the page's random generator: Auto-Pilot's choices and the transition styles. */
 const PAGE_SEED = 1;
@@ -198,7 +199,10 @@ function mountExport(overlay: Overlay): ExportPanel {
       parts.engine
         ? pageFrameRenderer(parts, canvas, { setAspect: (aspect) => (exportAspect = aspect) }, autoPilot)
         : null,
-    sink: () => (pluginSavesExports(hostGlobals) ? new PluginSink(hostGlobals) : new DownloadSink()),
+    sink: () => {
+      if (pluginSavesExports(hostGlobals)) return new PluginSink(hostGlobals);
+      return browserSavesFiles(hostGlobals) ? new SaveFileSink(hostGlobals) : new DownloadSink();
+    },
   });
   panel.mount(document.body);
   const section = document.createElement('section');
