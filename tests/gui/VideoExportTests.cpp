@@ -1,6 +1,7 @@
 #include "audio/VexiluneProcessor.h"
 #include "editor/VexiluneEditor.h"
 #include "support/ExportDriver.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 #include "web/VexiluneWebHost.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 // The built visuals page in the plug-in's own WebKit view exports a short video through the
 // plug-in's save path. The native save dialog cannot be answered here, so the test answers it
@@ -34,35 +36,57 @@ juce::int64 ebmlSize (const juce::MemoryBlock& block, size_t at, size_t& sizeLen
         size = (size << 8) | (juce::uint8) block[at + i];
     return size;
 }
+
+// The plug-in's window with the built page loaded; its save dialog answers with `chosen`.
+struct ExportWindow
+{
+    std::unique_ptr<VexiluneProcessor> processor = std::make_unique<VexiluneProcessor>();
+    std::unique_ptr<juce::AudioProcessorEditor> editor { processor->createEditorIfNeeded() };
+    VexiluneWebHost* host = nullptr;
+    juce::File suggested;
+
+    explicit ExportWindow (const juce::File& chosen)
+    {
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        host = processor->getOrCreateWebHost();
+        host->videoExport.chooseFile = [this, chosen] (const juce::File& file, std::function<void (const juce::File&)> onChosen)
+        {
+            suggested = file;
+            onChosen (chosen);
+        };
+    }
+
+    ~ExportWindow()
+    {
+        processor->editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    juce::WebBrowserComponent& browser() { return *host->browser; }
+
+    bool load()
+    {
+        return exportdriver::waitForPage (browser());
+    }
+};
 }
 
 TEST (VideoExport, TheEmbeddedPageExportsAWebMWithSoundThroughTheSaveDialog)
 {
     TempFolder folder;
     const auto chosen = folder.root.getChildFile ("chosen name.webm");
-    juce::File suggested;
-
-    auto processor = std::make_unique<VexiluneProcessor>();
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor->setVisible (true);
-    auto& host = *processor->getOrCreateWebHost();
-    host.videoExport.chooseFile = [&] (const juce::File& file, std::function<void (const juce::File&)> onChosen)
-    {
-        suggested = file;
-        onChosen (chosen);
-    };
-
-    ASSERT_TRUE (exportdriver::waitForPage (*host.browser))
-        << evaluateInPage (*host.browser, "location.href + ' ' + document.documentElement.outerHTML.slice(0, 400)").value_or ("no answer").toString();
+    ExportWindow window (chosen);
+    ASSERT_TRUE (window.load())
+        << evaluateInPage (window.browser(), "location.href + ' ' + document.documentElement.outerHTML.slice(0, 400)").value_or ("no answer").toString();
     // 2 s with one burst at 1 s, 320x180
-    ASSERT_TRUE ((bool) evaluateInPage (*host.browser, exportdriver::startScript (2, 2.0, 320, 180)).value_or (false));
+    ASSERT_TRUE ((bool) evaluateInPage (window.browser(), exportdriver::startScript (2, 2.0, 320, 180)).value_or (false));
 
-    const auto outcome = exportdriver::waitForOutcome (*host.browser, 300000);
+    const auto outcome = exportdriver::waitForOutcome (window.browser(), 300000);
     EXPECT_TRUE (outcome.startsWith ("done: ")) << outcome;
     std::cout << "[ export ] " << outcome << std::endl;
 
-    EXPECT_EQ (suggested.getFileName(), "Short Track.webm");
+    EXPECT_EQ (window.suggested.getFileName(), "Short Track.webm");
     juce::MemoryBlock file;
     ASSERT_TRUE (chosen.loadFileAsData (file));
     EXPECT_EQ (folder.root.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file is left";
@@ -85,7 +109,45 @@ TEST (VideoExport, TheEmbeddedPageExportsAWebMWithSoundThroughTheSaveDialog)
     const auto segmentSize = ebmlSize (file, segmentAt + 4, sizeLength);
     EXPECT_EQ ((juce::int64) (segmentAt + 4 + sizeLength) + segmentSize, (juce::int64) file.getSize())
         << "the Segment's size, written when the file was finished, covers the whole file";
+}
 
-    processor->editorBeingDeleted (editor.get());
-    editor.reset();
+// Cancel, and a disk that fills while the file is written (here: a file size limit on this
+// process, which writes the file): either way the dialog says so and the chosen folder stays
+// empty. The muxer hands over 4 MiB pieces, so a small export writes everything at its end and
+// the cancel comes before any byte is written; removing a file that was partly written is
+// VideoFileWriter's, tested on its own.
+TEST (VideoExport, CancelAndAFullDiskLeaveNoFileAndTheDialogSaysSo)
+{
+    struct Case
+    {
+        const char* what;
+        bool cancel;
+        const char* expected;
+    };
+    for (const auto& c : { Case { "Cancel", true, ": Export cancelled. No file was written." },
+                           Case { "full disk", false, "error: The export failed: the video file could not be written (is the disk full?)" } })
+    {
+        TempFolder folder;
+        ExportWindow window (folder.root.getChildFile ("chosen name.webm"));
+        ASSERT_TRUE (window.load()) << c.what;
+
+        std::optional<FileSizeLimit> fullDisk;
+        if (! c.cancel)
+            fullDisk.emplace (4096);
+        ASSERT_TRUE ((bool) evaluateInPage (window.browser(), exportdriver::startScript (c.cancel ? 20 : 2, 0.5, 320, 180)).value_or (false));
+        if (c.cancel)
+        {
+            const auto started = pumpMessagesUntil ([&]
+                                                    { return (bool) evaluateInPage (window.browser(), "/^Frame [1-9]/.test(document.querySelector('.export-progress-text').textContent)", 2000).value_or (false); },
+                                                    120000);
+            ASSERT_TRUE (started) << "the export shows its progress";
+            evaluateInPage (window.browser(), "document.querySelector('.export-progress button').click()");
+        }
+
+        const auto outcome = exportdriver::waitForOutcome (window.browser(), 300000);
+        fullDisk.reset();
+        EXPECT_TRUE (outcome.startsWith (c.expected)) << c.what << ": " << outcome;
+        EXPECT_EQ (folder.root.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0) << c.what << ": no file, not even a hidden one";
+        EXPECT_TRUE ((bool) evaluateInPage (window.browser(), "!document.querySelector('.export-form').hidden").value_or (false)) << c.what << ": the dialog is back";
+    }
 }

@@ -3,6 +3,7 @@
 #include "content/PacksLock.h"
 #include "content/PacksRecord.h"
 #include "content/SafeUnzip.h"
+#include "support/FileSizeLimit.h"
 #include "support/LocalHttpServer.h"
 #include "support/ReleaseKey.h"
 #include "support/TempFolder.h"
@@ -11,9 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <regex>
-#include <sys/resource.h>
 #include <thread>
 
 namespace
@@ -680,15 +679,11 @@ TEST (SafeUnzip, UnpacksOnlyIntoAFreshFolderAndFailsOnWriteErrors)
     // full disk) fails the unpacking instead of leaving a cut-off file behind as complete.
     const auto limited = temp.root.getChildFile ("limited");
     limited.createDirectory();
-    rlimit previous {};
-    getrlimit (RLIMIT_FSIZE, &previous);
-    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 65536;
-    setrlimit (RLIMIT_FSIZE, &small);
-    const auto result = unzipInside (zip, limited);
-    setrlimit (RLIMIT_FSIZE, &previous);
-    std::signal (SIGXFSZ, previousHandler);
+    const auto result = [&]
+    {
+        FileSizeLimit limit (65536);
+        return unzipInside (zip, limited);
+    }();
     EXPECT_TRUE (result.failed());
     EXPECT_TRUE (result.getErrorMessage().contains ("big.bin")) << result.getErrorMessage();
 }

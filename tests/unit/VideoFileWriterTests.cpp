@@ -1,11 +1,9 @@
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 #include "web/VideoExportService.h"
 #include "web/VideoFileWriter.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
@@ -33,20 +31,6 @@ juce::StringArray namesIn (const juce::File& folder)
     return names;
 }
 
-// Lets this process write files of at most `bytes` bytes: a write past that fails as on a full disk.
-struct FileSizeLimit
-{
-    rlimit saved {};
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        std::signal (SIGXFSZ, SIG_IGN);
-        getrlimit (RLIMIT_FSIZE, &saved);
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() { setrlimit (RLIMIT_FSIZE, &saved); }
-};
 }
 
 TEST (VideoFileWriter, WritesAtPositionsUnderATemporaryNameAndRenamesWhenFinished)
