@@ -11,7 +11,8 @@
 // beat at 1280x720 and 1920x1080, 30 fps, through the save path into a temporary folder
 // (BENCH_EXPORT_SECONDS of track, 10 by default; BENCH_EXPORT_SIZES=1280x720 for one size).
 // Prints the speed as a multiple of real time, the share of time spent drawing frames, and
-// the peak resident memory of the browser's web process during the export.
+// the peak resident memory of the browser's web process during the export, and that memory
+// every BENCH_EXPORT_REPORT_SECONDS (60) while the export runs.
 namespace
 {
 // Resident memory (kB) of the WebKit processes that this process started (through any helper).
@@ -48,7 +49,7 @@ long webProcessKilobytes()
     return total;
 }
 
-void exportOnce (int seconds, int width, int height)
+void exportOnce (int seconds, int width, int height, std::chrono::seconds reportEvery)
 {
     TempFolder folder;
     auto processor = std::make_unique<VexiluneProcessor>();
@@ -69,8 +70,19 @@ void exportOnce (int seconds, int width, int height)
     const auto start = std::chrono::steady_clock::now();
     evaluateInPage (*host.browser, exportdriver::startScript (seconds, 0.5, width, height));
     long peakKilobytes = 0;
-    const auto outcome = exportdriver::waitForOutcome (*host.browser, 3600 * 1000, [&]
-                                                       { peakKilobytes = juce::jmax (peakKilobytes, webProcessKilobytes()); });
+    auto nextReport = start + reportEvery;
+    const auto outcome = exportdriver::waitForOutcome (*host.browser, 4 * 3600 * 1000, [&]
+                                                       {
+        const auto kilobytes = webProcessKilobytes();
+        peakKilobytes = juce::jmax (peakKilobytes, kilobytes);
+        if (std::chrono::steady_clock::now() < nextReport)
+            return;
+        nextReport += reportEvery;
+        // the memory over the export's course: a leak shows as a steady climb, a bounded
+        // export levels off
+        const auto progress = juce::JSON::parse (evaluateInPage (*host.browser, "JSON.stringify(window.__vexiluneTest.exportProgress())").value_or ("{}").toString());
+        std::printf ("  frame %d of %d: web process RSS %ld MiB\n", (int) progress["framesDone"], (int) progress["frameCount"], kilobytes / 1024);
+        std::fflush (stdout); });
     const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     const auto progress = evaluateInPage (*host.browser, "JSON.stringify(window.__vexiluneTest.exportProgress())").value_or ("{}");
     const auto parsed = juce::JSON::parse (progress.toString());
@@ -97,8 +109,9 @@ extern "C" __attribute__ ((visibility ("default"))) int vexiluneRunModule (int, 
     juce::ScopedJuceInitialiser_GUI juce;
     const auto seconds = juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("BENCH_EXPORT_SECONDS", "10").getIntValue());
     const auto sizes = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("BENCH_EXPORT_SIZES", "1280x720,1920x1080"), ",", "");
+    const std::chrono::seconds reportEvery (juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("BENCH_EXPORT_REPORT_SECONDS", "60").getIntValue()));
     std::printf ("== video export in the embedded WebKit view, 30 fps\n");
     for (const auto& size : sizes)
-        exportOnce (seconds, size.upToFirstOccurrenceOf ("x", false, false).getIntValue(), size.fromFirstOccurrenceOf ("x", false, false).getIntValue());
+        exportOnce (seconds, size.upToFirstOccurrenceOf ("x", false, false).getIntValue(), size.fromFirstOccurrenceOf ("x", false, false).getIntValue(), reportEvery);
     return 0;
 }

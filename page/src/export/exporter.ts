@@ -122,8 +122,11 @@ export async function runExport(job: ExportJob): Promise<ExportOutcome> {
   const name = suggestedVideoName(job.audioFileName, format.extension);
   if (!(await sink.open(name, format.mimeType))) return 'declined';
 
-  const mono = mixToMono(job.channels.map((c) => c.subarray(0, plan.firstSample + plan.sampleCount)));
-  const spectrum = new TrackSpectrum(mono, plan.sampleRate);
+  // the mono mix is needed only while the analysis runs: a long track's copy is not kept
+  const spectrum = new TrackSpectrum(
+    mixToMono(job.channels.map((c) => c.subarray(0, plan.firstSample + plan.sampleCount))),
+    plan.sampleRate,
+  );
   let failure: unknown = null;
   const fail = (e: unknown) => {
     failure ??= e;
