@@ -197,7 +197,12 @@ function mountExport(overlay: Overlay): ExportPanel {
   const panel = new ExportPanel({
     renderer: (autoPilot) =>
       parts.engine
-        ? pageFrameRenderer(parts, canvas, { setAspect: (aspect) => (exportAspect = aspect) }, autoPilot)
+        ? pageFrameRenderer(
+            parts,
+            canvas,
+            { setAspect: (aspect) => (exportAspect = aspect), holdHostChanges: (held) => bridge.holdEchoes(held) },
+            autoPilot,
+          )
         : null,
     sink: () => {
       if (pluginSavesExports(hostGlobals)) return new PluginSink(hostGlobals);

@@ -166,6 +166,26 @@ describe('parameter echo', () => {
     expect(store.get(id as string)).toBe(want);
   });
 
+  it('held echoes wait, and the latest of each applies on release', () => {
+    const g: Record<string, any> = {};
+    const store = new ParamStore();
+    const b = new Bridge(g, store);
+    b.install();
+    g[G.echo]('mode', 3);
+    const chaosBefore = store.get('chaos');
+    b.holdEchoes(true);
+    g[G.echo]('mode', 7);
+    g[G.echo]('mode', 9);
+    g[G.echo]('chaos', 0.8);
+    g[G.echo]('zzz', 1);
+    expect([store.get('mode'), store.get('chaos')]).toEqual([3, chaosBefore]);
+    b.holdEchoes(true);
+    b.holdEchoes(false);
+    expect([store.get('mode'), store.get('chaos')]).toEqual([9, 0.8]);
+    g[G.echo]('mode', 1);
+    expect(store.get('mode')).toBe(1);
+  });
+
   it('a throwing listener does not break the echo', () => {
     const g: Record<string, any> = {};
     const store = new ParamStore();

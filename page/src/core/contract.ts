@@ -62,6 +62,8 @@ export interface BridgeEvents {
 export class Bridge {
   private lastRaw: unknown = undefined;
   private lastFrame: Frame | null = null;
+  /** host echoes that wait while an export keeps its look: the latest value per parameter */
+  private heldEchoes: Map<string, unknown> | null = null;
 
   constructor(
     private readonly globals: HostGlobals,
@@ -81,11 +83,30 @@ export class Bridge {
     return !!this.globals[G.fullscreenShown];
   }
 
+  /**
+   * While held, the host's parameter echoes wait (an export keeps the look it started with, and
+   * the video does not depend on what the host automates meanwhile); on release the latest
+   * value of each is applied.
+   */
+  holdEchoes(held: boolean): void {
+    if (held) {
+      this.heldEchoes ??= new Map();
+      return;
+    }
+    const waiting = this.heldEchoes ?? new Map<string, unknown>();
+    this.heldEchoes = null;
+    for (const [id, value] of waiting) this.params.set(id, value, 'host');
+  }
+
   install(): void {
     const globals = this.globals;
     globals[G.echo] = (id: unknown, value: unknown) => {
       try {
         if (typeof id !== 'string') return;
+        if (this.heldEchoes) {
+          if (PARAM_BY_ID.has(id)) this.heldEchoes.set(id, value);
+          return;
+        }
         this.params.set(id, value, 'host');
       } catch (e) {
         console.warn('[vexilune] bad parameter echo', e);
