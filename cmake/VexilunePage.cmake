@@ -25,18 +25,25 @@ else()
 endif()
 set(VEXILUNE_CONTENT_DIR "${VEXILUNE_CONTENT_DIR}" CACHE INTERNAL "Shipped page content")
 
-# The VST3 module sits in Contents/<arch>, so its content is Contents/Resources/web; the LV2
-# module and the standalone executable find theirs in Resources/web beside themselves.
-function(vexilune_ship_content format_target destination)
-    if(TARGET ${format_target})
-        add_dependencies(${format_target} VexilunePage)
-        add_custom_command(TARGET ${format_target} POST_BUILD
+# Copies a page (the shipped one unless another folder is given) into a module's content folder.
+# It is a step of its own that runs on every build, after the module: a change to the page alone
+# relinks nothing, yet must reach every bundle, and a relinked module keeps its content.
+function(vexilune_ship_content target destination)
+    set(source "${VEXILUNE_CONTENT_DIR}")
+    if(ARGC GREATER 2)
+        set(source "${ARGV2}")
+    endif()
+    if(TARGET ${target})
+        add_custom_target(${target}_Content ALL
             COMMAND "${CMAKE_COMMAND}" -E rm -rf "${destination}"
-            COMMAND "${CMAKE_COMMAND}" -E copy_directory "${VEXILUNE_CONTENT_DIR}" "${destination}"
+            COMMAND "${CMAKE_COMMAND}" -E copy_directory "${source}" "${destination}"
             VERBATIM)
+        add_dependencies(${target}_Content ${target} VexilunePage)
     endif()
 endfunction()
 
+# The VST3 module sits in Contents/<arch>, so its content is Contents/Resources/web; the LV2
+# module and the standalone executable find theirs in Resources/web beside themselves.
 vexilune_ship_content(Vexilune_VST3 "$<TARGET_FILE_DIR:Vexilune_VST3>/../Resources/web")
 vexilune_ship_content(Vexilune_LV2 "$<TARGET_FILE_DIR:Vexilune_LV2>/Resources/web")
 vexilune_ship_content(Vexilune_Standalone "$<TARGET_FILE_DIR:Vexilune_Standalone>/Resources/web")
