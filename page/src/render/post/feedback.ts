@@ -1,6 +1,7 @@
 import * as THREE from 'three';
 import type { FeedbackFrame } from '../../core/feedback';
 import { warpGrid } from './grid';
+import { colourTarget } from './targets';
 
 /**
  * The feedback stage: a ping-pong pair of targets at the internal resolution. Each frame the
@@ -32,7 +33,7 @@ export class FeedbackPass {
   private readonly camera = new THREE.OrthographicCamera(-1, 1, 1, -1, 0, 1);
 
   constructor() {
-    this.targets = [newTarget(2, 2), newTarget(2, 2)];
+    this.targets = [colourTarget(), colourTarget()];
     this.material = new THREE.ShaderMaterial({
       uniforms: this.uniforms,
       depthTest: false,
@@ -84,7 +85,7 @@ export class FeedbackPass {
     if (history.width === width && history.height === height) return;
     if (!this.empty && !this.carried) {
       this.carried = history;
-      this.targets[this.current] = newTarget(width, height);
+      this.targets[this.current] = colourTarget(width, height);
     } else {
       history.setSize(width, height);
     }
@@ -139,13 +140,4 @@ export class FeedbackPass {
     this.material.dispose();
     (this.scene.children[0] as THREE.Mesh).geometry.dispose();
   }
-}
-
-function newTarget(width: number, height: number): THREE.WebGLRenderTarget {
-  return new THREE.WebGLRenderTarget(width, height, {
-    type: THREE.UnsignedByteType,
-    depthBuffer: false,
-    minFilter: THREE.LinearFilter,
-    magFilter: THREE.LinearFilter,
-  });
 }

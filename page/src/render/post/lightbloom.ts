@@ -1,5 +1,6 @@
 import * as THREE from 'three';
 import { Pass, FullScreenQuad } from 'three/examples/jsm/postprocessing/Pass.js';
+import { colourTarget } from './targets';
 
 const VERT = /* glsl */ `varying vec2 vUv; void main() { vUv = uv; gl_Position = vec4(position.xy, 0.0, 1.0); }`;
 
@@ -23,14 +24,8 @@ export class LightBloomPass extends Pass {
   constructor() {
     super();
     this.needsSwap = false;
-    const opts = {
-      type: THREE.UnsignedByteType,
-      depthBuffer: false,
-      minFilter: THREE.LinearFilter,
-      magFilter: THREE.LinearFilter,
-    };
-    this.glow = new THREE.WebGLRenderTarget(2, 2, opts);
-    this.across = new THREE.WebGLRenderTarget(2, 2, opts);
+    this.glow = colourTarget();
+    this.across = colourTarget();
     this.bright = new THREE.ShaderMaterial({
       uniforms: { tDiffuse: { value: null }, uTexel: { value: new THREE.Vector2() }, uThreshold: { value: 0.22 } },
       vertexShader: VERT,

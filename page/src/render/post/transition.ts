@@ -1,6 +1,7 @@
 import * as THREE from 'three';
 import { FullScreenQuad } from 'three/examples/jsm/postprocessing/Pass.js';
 import { TRANSITION_STYLES, type TransitionStyle } from '../../core/transition';
+import { colourTarget } from './targets';
 
 /**
  * Blends the old picture into the new one: a crossfade, a zoom-through (the old picture flies
@@ -21,14 +22,8 @@ export class TransitionPass {
   private readonly copy = new FullScreenQuad(new THREE.MeshBasicMaterial({ depthTest: false, depthWrite: false }));
 
   constructor() {
-    const options = {
-      type: THREE.UnsignedByteType,
-      depthBuffer: false,
-      minFilter: THREE.LinearFilter,
-      magFilter: THREE.LinearFilter,
-    };
-    this.still = new THREE.WebGLRenderTarget(2, 2, options);
-    this.output = new THREE.WebGLRenderTarget(2, 2, options);
+    this.still = colourTarget();
+    this.output = colourTarget();
     this.material = new THREE.ShaderMaterial({
       uniforms: this.uniforms,
       defines: { STYLE: 0 },
