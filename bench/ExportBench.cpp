@@ -5,14 +5,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <map>
 
 // Video export speed in the plug-in's own WebKit view: the built page exports a track with a
 // beat at 1280x720 and 1920x1080, 30 fps, through the save path into a temporary folder
 // (BENCH_EXPORT_SECONDS of track, 10 by default; BENCH_EXPORT_SIZES=1280x720 for one size).
 // Prints the speed as a multiple of real time, the share of time spent drawing frames, and
-// the peak resident memory of the browser's web process during the export, and that memory
-// every BENCH_EXPORT_REPORT_SECONDS (60) while the export runs.
+// the peak resident memory of the browser's web process during the export, and its lowest and
+// highest value over every BENCH_EXPORT_REPORT_SECONDS (60) while the export runs.
 namespace
 {
 // Resident memory (kB) of the WebKit processes that this process started (through any helper).
@@ -70,18 +71,23 @@ void exportOnce (int seconds, int width, int height, std::chrono::seconds report
     const auto start = std::chrono::steady_clock::now();
     evaluateInPage (*host.browser, exportdriver::startScript (seconds, 0.5, width, height));
     long peakKilobytes = 0;
+    long lowSinceReport = std::numeric_limits<long>::max(), highSinceReport = 0;
     auto nextReport = start + reportEvery;
     const auto outcome = exportdriver::waitForOutcome (*host.browser, 4 * 3600 * 1000, [&]
                                                        {
         const auto kilobytes = webProcessKilobytes();
         peakKilobytes = juce::jmax (peakKilobytes, kilobytes);
+        lowSinceReport = juce::jmin (lowSinceReport, kilobytes);
+        highSinceReport = juce::jmax (highSinceReport, kilobytes);
         if (std::chrono::steady_clock::now() < nextReport)
             return;
         nextReport += reportEvery;
-        // the memory over the export's course: a leak shows as a steady climb, a bounded
-        // export levels off
+        // the memory over the export's course, lowest and highest since the last report: the
+        // collector's rise and fall shows as the spread, a leak as lows that keep climbing
         const auto progress = juce::JSON::parse (evaluateInPage (*host.browser, "JSON.stringify(window.__vexiluneTest.exportProgress())").value_or ("{}").toString());
-        std::printf ("  frame %d of %d: web process RSS %ld MiB\n", (int) progress["framesDone"], (int) progress["frameCount"], kilobytes / 1024);
+        std::printf ("  frame %d of %d: web process RSS %ld-%ld MiB\n", (int) progress["framesDone"], (int) progress["frameCount"], lowSinceReport / 1024, highSinceReport / 1024);
+        lowSinceReport = std::numeric_limits<long>::max();
+        highSinceReport = 0;
         std::fflush (stdout); });
     const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     const auto progress = evaluateInPage (*host.browser, "JSON.stringify(window.__vexiluneTest.exportProgress())").value_or ("{}");
