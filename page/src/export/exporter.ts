@@ -182,7 +182,11 @@ export async function runExport(job: ExportJob): Promise<ExportOutcome> {
   const sendAudioUntil = (sampleEnd: number) => {
     while (audioSent < Math.min(sampleEnd, plan.sampleCount)) {
       const count = Math.min(AUDIO_CHUNK_FRAMES, plan.sampleCount - audioSent);
-      audioEncoder.encode(audioData(job.channels, plan, audioSent, count));
+      // the encoder works on its own copy, so this one is released now rather than whenever
+      // the collector gets to it
+      const data = audioData(job.channels, plan, audioSent, count);
+      audioEncoder.encode(data);
+      data.close();
       audioSent += count;
     }
   };
