@@ -30,15 +30,17 @@ set(VEXILUNE_CONTENT_DIR "${VEXILUNE_CONTENT_DIR}" CACHE INTERNAL "Shipped page 
 # relinks nothing, yet must reach every bundle, and a relinked module keeps its content.
 function(vexilune_ship_content target destination)
     set(source "${VEXILUNE_CONTENT_DIR}")
+    set(source_target VexilunePage)
     if(ARGC GREATER 2)
         set(source "${ARGV2}")
+        set(source_target "")
     endif()
     if(TARGET ${target})
         add_custom_target(${target}_Content ALL
             COMMAND "${CMAKE_COMMAND}" -E rm -rf "${destination}"
             COMMAND "${CMAKE_COMMAND}" -E copy_directory "${source}" "${destination}"
             VERBATIM)
-        add_dependencies(${target}_Content ${target} VexilunePage)
+        add_dependencies(${target}_Content ${target} ${source_target})
     endif()
 endfunction()
 
