@@ -29,8 +29,7 @@ long webProcessKilobytes()
     for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
     {
         const auto status = entry.getFile().getChildFile ("status").loadFileAsString();
-        const auto field = [&status] (const char* name)
-        { return status.fromFirstOccurrenceOf (name, false, false).upToFirstOccurrenceOf ("\n", false, false).trim(); };
+        const auto field = [&status] (const char* name) { return status.fromFirstOccurrenceOf (name, false, false).upToFirstOccurrenceOf ("\n", false, false).trim(); };
         processes[entry.getFile().getFileName()] = { field ("PPid:"), field ("Name:"), field ("VmRSS:").getLargeIntValue() };
     }
 
@@ -59,8 +58,7 @@ void exportOnce (int seconds, int width, int height, std::chrono::seconds report
     editor->setVisible (true);
     auto& host = *processor->getOrCreateWebHost();
     const auto target = folder.root.getChildFile ("bench.webm");
-    host.videoExport.chooseFile = [target] (const juce::File&, std::function<void (const juce::File&)> onChosen)
-    { onChosen (target); };
+    host.videoExport.chooseFile = [target] (const juce::File&, std::function<void (const juce::File&)> onChosen) { onChosen (target); };
 
     if (! exportdriver::waitForPage (*host.browser))
     {
@@ -73,8 +71,7 @@ void exportOnce (int seconds, int width, int height, std::chrono::seconds report
     long peakKilobytes = 0;
     long lowSinceReport = std::numeric_limits<long>::max(), highSinceReport = 0;
     auto nextReport = start + reportEvery;
-    const auto outcome = exportdriver::waitForOutcome (*host.browser, 4 * 3600 * 1000, [&]
-                                                       {
+    const auto outcome = exportdriver::waitForOutcome (*host.browser, 4 * 3600 * 1000, [&] {
         const auto kilobytes = webProcessKilobytes();
         peakKilobytes = juce::jmax (peakKilobytes, kilobytes);
         lowSinceReport = juce::jmin (lowSinceReport, kilobytes);

@@ -1,6 +1,6 @@
 #include "audio/VexiluneProcessor.h"
-#include "conformance/ProcessProbes.h"
 #include "support/PageDriver.h"
+#include "support/ProcessProbes.h"
 #include "web/BridgeScripts.h"
 #include "web/ParameterEcho.h"
 #include "web/ResourceProvider.h"
@@ -36,8 +36,7 @@ void editorOpening()
     auto processor = std::make_unique<VexiluneProcessor>();
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
     const auto constructed = millisecondsSince (start);
-    pumpMessagesUntil ([&pageOpens]
-                       { return pageOpens.count() > 0; },
+    pumpMessagesUntil ([&pageOpens] { return pageOpens.count() > 0; },
                        30000);
     const auto firstRequest = millisecondsSince (start);
     auto* host = processor->getOrCreateWebHost();
@@ -93,8 +92,7 @@ void framesReceived()
     waitForFixturePage (*host->browser);
 
     std::atomic<bool> running { true };
-    std::thread audio ([&]
-                       {
+    std::thread audio ([&] {
         processor->prepareToPlay (48000.0, 512);
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;

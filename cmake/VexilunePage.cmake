@@ -2,13 +2,20 @@
 # Without npm (VEXILUNE_BUILD_PAGE off) the bundles ship the small page in Resources/web.
 
 set(vexilune_page_dir "${CMAKE_CURRENT_SOURCE_DIR}/page")
+# Whether the bundles ship the page built with npm; tests and benchmarks of that page need it.
 if(VEXILUNE_BUILD_PAGE AND EXISTS "${vexilune_page_dir}/package.json")
+    set(VEXILUNE_PAGE_ENABLED ON)
+else()
+    set(VEXILUNE_PAGE_ENABLED OFF)
+endif()
+if(VEXILUNE_PAGE_ENABLED)
     find_program(NPM_PROGRAM npm REQUIRED)
     file(GLOB_RECURSE vexilune_page_inputs CONFIGURE_DEPENDS
         "${vexilune_page_dir}/src/*" "${vexilune_page_dir}/public/*"
         "${vexilune_page_dir}/index.html" "${vexilune_page_dir}/package.json"
         "${vexilune_page_dir}/package-lock.json" "${vexilune_page_dir}/vite.config.*"
-        "${vexilune_page_dir}/tsconfig*.json" "${vexilune_parameter_file}")
+        "${vexilune_page_dir}/tsconfig*.json" "${vexilune_parameter_file}"
+        "${vexilune_page_contract_file}")
     set(VEXILUNE_CONTENT_DIR "${vexilune_page_dir}/dist")
     set(vexilune_page_stamp "${CMAKE_CURRENT_BINARY_DIR}/page-build.stamp")
     add_custom_command(OUTPUT "${vexilune_page_stamp}"
@@ -49,3 +56,7 @@ endfunction()
 vexilune_ship_content(Vexilune_VST3 "$<TARGET_FILE_DIR:Vexilune_VST3>/../Resources/web")
 vexilune_ship_content(Vexilune_LV2 "$<TARGET_FILE_DIR:Vexilune_LV2>/Resources/web")
 vexilune_ship_content(Vexilune_Standalone "$<TARGET_FILE_DIR:Vexilune_Standalone>/Resources/web")
+
+# What a user installs and starts: the plug-ins and the standalone app, each with its page.
+add_custom_target(VexilunePlugins)
+add_dependencies(VexilunePlugins Vexilune_VST3_Content Vexilune_LV2_Content Vexilune_Standalone_Content)

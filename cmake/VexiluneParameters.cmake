@@ -1,22 +1,22 @@
-# The parameter table: src/audio/parameters.json describes every parameter once (identifier,
+# The parameter table: contract/parameters.json describes every parameter once (identifier,
 # name, kind, range, step, default, the names of a choice's values, the page's control group).
 # The plug-in reads it as the generated header ParameterTable.h, written again whenever the file
 # changes; the page imports the file itself. A malformed table stops the configuration.
 
-set(vexilune_parameter_file "${CMAKE_CURRENT_SOURCE_DIR}/src/audio/parameters.json")
+set(vexilune_parameter_file "${CMAKE_CURRENT_SOURCE_DIR}/contract/parameters.json")
 set(VEXILUNE_GENERATED_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated" CACHE INTERNAL "Headers generated at configuration")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${vexilune_parameter_file}")
 
 file(READ "${vexilune_parameter_file}" vexilune_parameter_json)
 
 function(vexilune_parameter_fail index message)
-    message(FATAL_ERROR "src/audio/parameters.json, parameter ${index}: ${message}")
+    message(FATAL_ERROR "contract/parameters.json, parameter ${index}: ${message}")
 endfunction()
 
 # A C++ float literal for a JSON number.
 function(vexilune_float_literal out number)
     if(NOT number MATCHES "^-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?$")
-        message(FATAL_ERROR "src/audio/parameters.json: '${number}' is not a number")
+        message(FATAL_ERROR "contract/parameters.json: '${number}' is not a number")
     endif()
     if(number MATCHES "[.eE]")
         set(${out} "${number}f" PARENT_SCOPE)

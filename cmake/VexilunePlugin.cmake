@@ -1,6 +1,7 @@
 # The plug-in target: identity, sources, framework options and the shipped page content.
 
 include(cmake/VexiluneParameters.cmake)
+include(cmake/VexilunePageContract.cmake)
 
 set(VEXILUNE_MANIFEST_URL "https://content.vexilune.app/packs/manifest.json"
     CACHE STRING "Manifest endpoint that the core bundle updater asks (https, ends in /packs/manifest.json)")
@@ -10,11 +11,8 @@ endif()
 
 set(VEXILUNE_RELEASE_KEYS "" CACHE STRING
     "Ed25519 public keys (standard base64, ';'-separated; two while a key is rotated) whose signature a downloaded page release must carry. Without one, no release is installed.")
-foreach(key IN LISTS VEXILUNE_RELEASE_KEYS)
-    if(NOT key MATCHES "^[A-Za-z0-9+/]{43}=$")
-        message(FATAL_ERROR "VEXILUNE_RELEASE_KEYS: '${key}' is not a base64 Ed25519 public key")
-    endif()
-endforeach()
+include(cmake/VexiluneReleaseKeys.cmake)
+vexilune_check_release_keys("${VEXILUNE_RELEASE_KEYS}")
 string(REPLACE ";" "," vexilune_release_keys "${VEXILUNE_RELEASE_KEYS}")
 
 find_package(PkgConfig REQUIRED)
@@ -127,3 +125,4 @@ function(vexilune_link_shared_code target)
 endfunction()
 
 include(cmake/VexilunePage.cmake)
+include(cmake/VexiluneModuleProgram.cmake)

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Formats the project's own sources: C++ with clang-format (.clang-format, the framework's
 # style), the page's TypeScript and scripts with prettier (page/.prettierrc.json).
-# --check lists the files that differ and fails instead of rewriting them.
+# --check lists the files that differ and fails instead of rewriting them. Needs clang-format
+# and the page's own prettier (page/node_modules, from scripts/setup.sh), nothing else.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/setup.sh"
+prettier="$here/page/node_modules/.bin/prettier"
+if ! command -v clang-format >/dev/null || [ ! -x "$prettier" ]; then
+  echo "format.sh needs clang-format and page/node_modules (run scripts/setup.sh)" >&2
+  exit 2
+fi
 
 check=0
 if [ "${1:-}" = "--check" ]; then
@@ -17,9 +22,9 @@ mapfile -t cpp_files < <(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests
 status=0
 if [ $check -eq 1 ]; then
   clang-format --dry-run --Werror "${cpp_files[@]}" || status=1
-  (cd page && npx prettier --check src tests e2e bench) || status=1
+  (cd page && "$prettier" --check src tests e2e bench) || status=1
 else
   clang-format -i "${cpp_files[@]}"
-  (cd page && npx prettier --write --log-level warn src tests e2e bench)
+  (cd page && "$prettier" --write --log-level warn src tests e2e bench)
 fi
 exit $status

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, installs the VST3 into ~/.vst3 and the LV2 into ~/.lv2, and
-# starts the standalone app (on a private Xvfb display when there is no display).
+# Sets up the machine, builds the plug-ins and the standalone app (not the tests and benchmarks),
+# installs the VST3 into ~/.vst3 and the LV2 into ~/.lv2, and starts the standalone app (on a
+# private Xvfb display when there is no display).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
-"$here/scripts/build.sh"
+"$here/scripts/build.sh" --target VexilunePlugins
 
 artefacts="$here/build/Vexilune_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"

@@ -8,8 +8,16 @@ import { chromium } from 'playwright-core';
 export const pageDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 export const distDir = path.join(pageDir, 'dist');
 
-/** The names on window through which the plug-in and the page talk, as the page defines them. */
-export const GLOBALS = JSON.parse(readFileSync(path.join(pageDir, 'src/core/globals.json'), 'utf8'));
+const contractDir = path.join(pageDir, '..', 'contract');
+
+/** The names on window through which the plug-in and the page talk, as both sides read them. */
+export const GLOBALS = JSON.parse(readFileSync(path.join(contractDir, 'page.json'), 'utf8')).globals;
+
+/** The script that the plug-in runs before the page's own, as the plug-in builds it. */
+export function pluginUserScript(standalone) {
+  const script = readFileSync(path.join(contractDir, 'userscript.js'), 'utf8').trim();
+  return `(${script})(${JSON.stringify(GLOBALS)},${standalone});`;
+}
 
 /**
  * Gives the page's scripts, and the tests' own scripts in it, `window.__contract`: the contract's

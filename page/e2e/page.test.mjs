@@ -4,7 +4,7 @@ import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { startServer, launch, syntheticSpectrum, pageDir, nameContractGlobals } from './harness.mjs';
+import { startServer, launch, syntheticSpectrum, pageDir, nameContractGlobals, pluginUserScript } from './harness.mjs';
 
 const VIEW = { width: 480, height: 270 };
 let server, browser;
@@ -36,16 +36,7 @@ async function open({ plugin = true, standaloneApp = false, init, viewport = VIE
     if (r.status() >= 400) problems.push(`http ${r.status()}: ${r.url()}`);
   });
   page.on('request', (r) => requests.push(r.url()));
-  if (plugin) {
-    await page.addInitScript((sa) => {
-      window[__contract.platform] = 'vst';
-      if (sa) window[__contract.standalone] = 1;
-      window.addEventListener('keydown', (e) => {
-        if (window[__contract.fullscreenShown] && (e.key === 'Escape' || e.key === 'x' || e.key === 'X'))
-          window[__contract.fullscreenExit] = true;
-      });
-    }, standaloneApp);
-  }
+  if (plugin) await page.addInitScript(pluginUserScript(standaloneApp));
   if (init) await page.addInitScript(init);
   await page.goto(server.url + 'dist/index.html');
   await page.waitForFunction(() => window.__vexiluneTest && document.getElementById('controls'));

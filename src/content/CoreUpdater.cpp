@@ -118,8 +118,19 @@ bool isWanted (const Attempt& attempt, const CoreOffer& offer, const PacksRecord
     if (record.isBad (version))
         return attempt.log ("manifest: " + version + " failed to start before"), false;
 
-    if (offer.release.size < minimumBundleBytes || offer.release.sha256.length() != 64 || offer.release.releasedAt <= 0
-        || ! isSignedByOneOf (offer.release, offer.signature, attempt.settings.trustedKeys))
+    if (attempt.settings.trustedKeys.isEmpty())
+        return attempt.log ("manifest: this build trusts no release key"), false;
+
+    if (offer.release.size < minimumBundleBytes)
+        return attempt.log ("manifest: bad size"), false;
+
+    if (offer.release.sha256.length() != 64 || ! offer.release.sha256.containsOnly ("0123456789abcdefABCDEF"))
+        return attempt.log ("manifest: bad digest"), false;
+
+    if (offer.release.releasedAt <= 0)
+        return attempt.log ("manifest: bad release time"), false;
+
+    if (! isSignedByOneOf (offer.release, offer.signature, attempt.settings.trustedKeys))
         return attempt.log ("manifest: bad signature"), false;
 
     if (offer.release.releasedAt < record.releasedAt)
@@ -218,8 +229,7 @@ void runAttempt (const Attempt& attempt)
     if (! stage (attempt, *offer, *bundle, finalFolder))
         return;
 
-    const auto recorded = packsrecord::change (packs, recordLockTimeoutMs, [&offer] (PacksRecord& record)
-                                               {
+    const auto recorded = packsrecord::change (packs, recordLockTimeoutMs, [&offer] (PacksRecord& record) {
         record.id = "core";
         record.version = offer->release.version;
         record.installedAt = juce::Time::currentTimeMillis();
@@ -260,8 +270,7 @@ void startCoreUpdaterOnce()
         return;
 
     pinThisModule();
-    juce::Thread::launch ([]
-                          { runCoreUpdate (builtInUpdaterSettings()); });
+    juce::Thread::launch ([] { runCoreUpdate (builtInUpdaterSettings()); });
 }
 
 void runCoreUpdate (const UpdaterSettings& settings)

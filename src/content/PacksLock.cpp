@@ -41,8 +41,7 @@ PacksLock::PacksLock (const juce::File& lockFile, int timeoutMs)
         return;
     }
 
-    locked = tryUntil (timeoutMs, [this]
-                       {
+    locked = tryUntil (timeoutMs, [this] {
         OVERLAPPED overlapped {};
         return LockFileEx (handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &overlapped) != 0; });
 }
@@ -61,8 +60,7 @@ PacksLock::PacksLock (const juce::File& lockFile, int timeoutMs)
     if (descriptor < 0)
         return;
 
-    locked = tryUntil (timeoutMs, [this]
-                       { return flock (descriptor, LOCK_EX | LOCK_NB) == 0; });
+    locked = tryUntil (timeoutMs, [this] { return flock (descriptor, LOCK_EX | LOCK_NB) == 0; });
 }
 
 PacksLock::~PacksLock()

@@ -72,15 +72,13 @@ bool change (const juce::File& packs, int timeoutMs, const std::function<void (P
 
 bool markProven (const juce::File& packs, const juce::String& version)
 {
-    return change (packs, messageThreadLockTimeoutMs, [&version] (PacksRecord& record)
-                   {
+    return change (packs, messageThreadLockTimeoutMs, [&version] (PacksRecord& record) {
         if (record.version == version)
             record.proven = true; });
 }
 
 bool markBad (const juce::File& packs, const juce::String& version)
 {
-    return change (packs, messageThreadLockTimeoutMs, [&version] (PacksRecord& record)
-                   { record.badVersions.addIfNotAlreadyThere (version); });
+    return change (packs, messageThreadLockTimeoutMs, [&version] (PacksRecord& record) { record.badVersions.addIfNotAlreadyThere (version); });
 }
 }

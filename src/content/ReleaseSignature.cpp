@@ -16,17 +16,13 @@ bool decodeExactly (const juce::String& base64, unsigned char* out, size_t size)
 
 juce::String releaseMessage (const SignedRelease& release)
 {
-    return "vexilune-release-v1\n"
-           "id="
-           + release.id + "\n"
-                          "version="
-           + release.version + "\n"
-                               "sha256="
-           + release.sha256.toLowerCase() + "\n"
-                                            "size="
-           + juce::String (release.size) + "\n"
-                                           "releasedAt="
-           + juce::String (release.releasedAt) + "\n";
+    juce::String message ("vexilune-release-v1\n");
+    message << "id=" << release.id << "\n";
+    message << "version=" << release.version << "\n";
+    message << "sha256=" << release.sha256.toLowerCase() << "\n";
+    message << "size=" << release.size << "\n";
+    message << "releasedAt=" << release.releasedAt << "\n";
+    return message;
 }
 
 bool isSignedByOneOf (const SignedRelease& release, const juce::String& signatureBase64, const juce::StringArray& trustedKeys)

@@ -26,8 +26,7 @@ VexiluneEditor::VexiluneEditor (VexiluneProcessor& processorToEdit)
 
     fullscreenButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff1a1a2e));
     fullscreenButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff9fefff));
-    fullscreenButton.onClick = [this]
-    { enterOnChosenDisplay(); };
+    fullscreenButton.onClick = [this] { enterOnChosenDisplay(); };
     addAndMakeVisible (fullscreenButton);
 
     setResizable (true, true);
@@ -105,8 +104,7 @@ void VexiluneEditor::enterFullscreen (int displayIndex)
     const auto& display = displays.getReference (juce::jlimit (0, displays.size() - 1, displayIndex));
     auto& browser = *webHost->browser;
 
-    fullscreenWindow = std::make_unique<FullscreenWindow> ([this]
-                                                           { exitFullscreen(); });
+    fullscreenWindow = std::make_unique<FullscreenWindow> ([this] { exitFullscreen(); });
     removeChildComponent (&browser);
     fullscreenWindow->setContent (&browser);
     fullscreenWindow->setBounds (display.totalArea);
@@ -116,12 +114,10 @@ void VexiluneEditor::enterFullscreen (int displayIndex)
     juce::Desktop::getInstance().setKioskModeComponent (fullscreenWindow.get(), false);
 
     webHost->setPageFullscreen (true);
-    webHost->onFsExit = [this]
-    { exitFullscreen(); };
+    webHost->onFsExit = [this] { exitFullscreen(); };
 
     fullscreenButton.setButtonText ("EXIT FULLSCREEN");
-    fullscreenButton.onClick = [this]
-    { exitFullscreen(); };
+    fullscreenButton.onClick = [this] { exitFullscreen(); };
     repaint();
 }
 
@@ -142,8 +138,7 @@ void VexiluneEditor::exitFullscreen()
     fullscreenWindow.reset();
 
     fullscreenButton.setButtonText ("FULLSCREEN");
-    fullscreenButton.onClick = [this]
-    { enterOnChosenDisplay(); };
+    fullscreenButton.onClick = [this] { enterOnChosenDisplay(); };
     resized();
     repaint();
 }

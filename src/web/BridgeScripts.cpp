@@ -1,6 +1,6 @@
 #include "web/BridgeScripts.h"
 
-#include "web/PageGlobals.h"
+#include "PageContract.h"
 
 #include <cmath>
 
@@ -16,15 +16,8 @@ namespace
 
 juce::String userScript (bool standalone)
 {
-    auto script = global (pageglobals::platform) + "='vst';";
-
-    if (standalone)
-        script << global (pageglobals::standalone) << "=1;";
-
-    script << "document.addEventListener('keydown',function(e){if(e.key==='Escape'||e.key==='x'||e.key==='X')"
-              "{if("
-           << global (pageglobals::fullscreenShown) << ")" << global (pageglobals::fullscreenExit) << "=true;}});";
-    return script;
+    return juce::String ("(") + pagecontract::userScriptFunction + ")(" + pagecontract::globalsObject + ","
+           + (standalone ? "true" : "false") + ");";
 }
 
 juce::String formatNumber (double value)
@@ -37,14 +30,14 @@ void writeFrameScript (juce::String& script, const SpectrumBytes& spectrumBytes,
     script.clear();
     script.preallocateBytes ((size_t) frameScriptCapacity);
 
-    script << "window." << pageglobals::frame << "={fft:[";
+    script << "window." << pagecontract::globals::frame << "={fft:[";
 
-    for (size_t bin = 0; bin < spectrumBytes.size(); bin += 2)
+    for (size_t value = 0; value < (size_t) pagecontract::spectrumValues; ++value)
     {
-        if (bin > 0)
+        if (value > 0)
             script << ",";
 
-        script << (int) spectrumBytes[bin].load (std::memory_order_relaxed);
+        script << (int) spectrumBytes[value * binsPerValue].load (std::memory_order_relaxed);
     }
 
     // A host that reports a non-finite tempo would otherwise make the whole script invalid.
@@ -54,32 +47,32 @@ void writeFrameScript (juce::String& script, const SpectrumBytes& spectrumBytes,
 
 juce::String echoPiece (const juce::String& parameterId, float value)
 {
-    static const auto call = global (pageglobals::echo) + "&&" + global (pageglobals::echo) + "('";
+    static const auto call = global (pagecontract::globals::echo) + "&&" + global (pagecontract::globals::echo) + "('";
     return call + parameterId + "'," + formatNumber ((double) value) + ");";
 }
 
 const juce::String& queuePollScript()
 {
-    static const auto script = "(function(){var q=" + global (pageglobals::queue) + ";" + global (pageglobals::queue)
+    static const auto script = "(function(){var q=" + global (pagecontract::globals::queue) + ";" + global (pagecontract::globals::queue)
                                + "=null;return q?JSON.stringify(q):'';})()";
     return script;
 }
 
 const juce::String& exitPollScript()
 {
-    static const auto script = "(function(){var v=" + global (pageglobals::fullscreenExit) + ";" + global (pageglobals::fullscreenExit)
+    static const auto script = "(function(){var v=" + global (pagecontract::globals::fullscreenExit) + ";" + global (pagecontract::globals::fullscreenExit)
                                + "=false;return !!v;})()";
     return script;
 }
 
 const juce::String& readyPollScript()
 {
-    static const auto script = "(function(){return " + global (pageglobals::ready) + "===true;})()";
+    static const auto script = "(function(){return " + global (pagecontract::globals::ready) + "===true;})()";
     return script;
 }
 
 juce::String setFullscreenScript (bool on)
 {
-    return global (pageglobals::setFullscreen) + "&&" + global (pageglobals::setFullscreen) + (on ? "(true);" : "(false);");
+    return global (pagecontract::globals::setFullscreen) + "&&" + global (pagecontract::globals::setFullscreen) + (on ? "(true);" : "(false);");
 }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "PageContract.h"
+#include "audio/SpectrumMath.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -8,8 +11,14 @@
 // The text of every script that the plug-in runs in the page.
 namespace bridge
 {
-constexpr int frameScriptCapacity = 2176; // the longest frame has 2113 characters
-using SpectrumBytes = std::array<std::atomic<juce::uint8>, 1024>;
+using SpectrumBytes = std::array<std::atomic<juce::uint8>, (size_t) spectrum::numBins>;
+
+// The page gets every n-th byte of the spectrum.
+constexpr size_t binsPerValue = (size_t) spectrum::numBins / pagecontract::spectrumValues;
+static_assert (binsPerValue * pagecontract::spectrumValues == (size_t) spectrum::numBins);
+
+// Room for the longest frame: every value 255, the tempo and the transport state.
+constexpr int frameScriptCapacity = 64 + 4 * pagecontract::spectrumValues + 64;
 
 // Runs before the page's own scripts in every page that the browser loads.
 juce::String userScript (bool standalone);
@@ -17,7 +26,7 @@ juce::String userScript (bool standalone);
 // Numbers as the page reads them: up to six significant digits, "." as the decimal point.
 juce::String formatNumber (double value);
 
-// Rebuilds script as the frame assignment: every second spectrum byte, the tempo and the
+// Rebuilds script as the frame assignment: the page's spectrum values, the tempo and the
 // transport state. Appending stays within the room reserved up front.
 void writeFrameScript (juce::String& script, const SpectrumBytes& spectrumBytes, double bpm, bool playing);
 

@@ -39,8 +39,7 @@ juce::String ParameterEcho::collect()
 
 void ParameterEcho::recordPageValue (const juce::String& parameterId, float value)
 {
-    const auto found = std::find_if (parameterIds.begin(), parameterIds.end(), [&parameterId] (const char* id)
-                                     { return parameterId == id; });
+    const auto found = std::find_if (parameterIds.begin(), parameterIds.end(), [&parameterId] (const char* id) { return parameterId == id; });
     if (found != parameterIds.end())
         lastSent[(size_t) std::distance (parameterIds.begin(), found)] = value;
 }

@@ -1,5 +1,6 @@
 #include "web/VexiluneWebHost.h"
 
+#include "PageContract.h"
 #include "audio/VexiluneProcessor.h"
 #include "content/ContentStore.h"
 #include "content/CoreUpdater.h"
@@ -13,7 +14,8 @@ namespace
 {
 // The bridge ticks 30 times a second; each step runs on every tick or every n-th.
 constexpr int ticksPerSecond = 30;
-constexpr int frameEveryTicks = 2; // 15 spectrum frames a second
+constexpr int frameEveryTicks = ticksPerSecond / pagecontract::framesPerSecond;
+static_assert (frameEveryTicks * pagecontract::framesPerSecond == ticksPerSecond);
 constexpr int queuePollEveryTicks = 3; // 10 command polls a second
 constexpr int gestureEndTicks = 10; // a page gesture ends a third of a second after its last command
 constexpr juce::uint32 pageSilenceLimitMs = 4000;
@@ -50,8 +52,7 @@ VexiluneWebHost::VexiluneWebHost (VexiluneProcessor& processorToUse)
     : processor (processorToUse),
       contentRoot (resolveContentRoot()),
       echo (processorToUse.parameters),
-      browser ([this]
-               {
+      browser ([this] {
           auto options = juce::WebBrowserComponent::Options{};
 #if JUCE_WINDOWS
           options = options.withBackend (juce::WebBrowserComponent::Options::Backend::webview2)
@@ -111,8 +112,7 @@ void VexiluneWebHost::watchPageOnTrial()
         return fallBackToShippedPage();
 
     if (bridgeHasRoom())
-        evaluate (bridge::readyPollScript(), [host = this] (auto result)
-                  { host->onReadyPollReply (result); });
+        evaluate (bridge::readyPollScript(), [host = this] (auto result) { host->onReadyPollReply (result); });
 }
 
 void VexiluneWebHost::onReadyPollReply (const juce::WebBrowserComponent::EvaluationResult& result)
@@ -174,8 +174,7 @@ bool VexiluneWebHost::watchFullscreenExit()
     }
 
     if (bridgeHasRoom())
-        evaluate (bridge::exitPollScript(), [host = this] (auto result)
-                  { host->onExitPollReply (result); });
+        evaluate (bridge::exitPollScript(), [host = this] (auto result) { host->onExitPollReply (result); });
 
     return true;
 }
@@ -200,8 +199,7 @@ void VexiluneWebHost::sendEcho()
 void VexiluneWebHost::pollCommands()
 {
     if (bridgeHasRoom())
-        evaluate (bridge::queuePollScript(), [host = this] (auto result)
-                  { host->applyPageCommands (result); });
+        evaluate (bridge::queuePollScript(), [host = this] (auto result) { host->applyPageCommands (result); });
 }
 
 void VexiluneWebHost::ageGestures()
@@ -235,8 +233,7 @@ void VexiluneWebHost::setPageFullscreen (bool on)
 void VexiluneWebHost::evaluate (const juce::String& script, ResultCallback onResult)
 {
     ++scriptsInFlight;
-    browser->evaluateJavascript (script, [host = this, onResult = std::move (onResult)] (auto result)
-                                 {
+    browser->evaluateJavascript (script, [host = this, onResult = std::move (onResult)] (auto result) {
         --host->scriptsInFlight;
         onResult (std::move (result)); });
 }

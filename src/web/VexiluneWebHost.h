@@ -28,8 +28,7 @@ public:
     void setPageFullscreen (bool on);
 
     // Opens a link that leads away from the plug-in's own content; the page never leaves it.
-    std::function<void (const juce::URL&)> onExternalLink = [] (const juce::URL& url)
-    { url.launchInDefaultBrowser(); };
+    std::function<void (const juce::URL&)> onExternalLink = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
 
 private:
     VexiluneProcessor& processor;

@@ -1,8 +1,11 @@
 #include "web/VideoExportService.h"
 
+#include "PageContract.h"
+
+#include <algorithm>
+
 VideoExportService::VideoExportService()
-    : chooseFile ([this] (const juce::File& suggested, std::function<void (const juce::File&)> onChosen)
-                  { showSaveDialog (suggested, std::move (onChosen)); })
+    : chooseFile ([this] (const juce::File& suggested, std::function<void (const juce::File&)> onChosen) { showSaveDialog (suggested, std::move (onChosen)); })
 {
 }
 
@@ -13,14 +16,10 @@ VideoExportService::~VideoExportService()
 
 juce::WebBrowserComponent::Options VideoExportService::withNativeFunctions (juce::WebBrowserComponent::Options options)
 {
-    return options.withNativeFunction ("vexiluneExportOpen", [this] (const juce::Array<juce::var>& args, Completion completion)
-                                       { open (args, std::move (completion)); })
-        .withNativeFunction ("vexiluneExportWrite", [this] (const juce::Array<juce::var>& args, Completion completion)
-                             { write (args, std::move (completion)); })
-        .withNativeFunction ("vexiluneExportFinish", [this] (const juce::Array<juce::var>&, Completion completion)
-                             { finish (std::move (completion)); })
-        .withNativeFunction ("vexiluneExportAbort", [this] (const juce::Array<juce::var>&, Completion completion)
-                             { abandon (std::move (completion)); });
+    return options.withNativeFunction (pagecontract::nativeFunctions::exportOpen, [this] (const juce::Array<juce::var>& args, Completion completion) { open (args, std::move (completion)); })
+        .withNativeFunction (pagecontract::nativeFunctions::exportWrite, [this] (const juce::Array<juce::var>& args, Completion completion) { write (args, std::move (completion)); })
+        .withNativeFunction (pagecontract::nativeFunctions::exportFinish, [this] (const juce::Array<juce::var>&, Completion completion) { finish (std::move (completion)); })
+        .withNativeFunction (pagecontract::nativeFunctions::exportAbort, [this] (const juce::Array<juce::var>&, Completion completion) { abandon (std::move (completion)); });
 }
 
 juce::File VideoExportService::defaultFolder()
@@ -31,7 +30,9 @@ juce::File VideoExportService::defaultFolder()
 
 juce::File VideoExportService::suggestedFile (const juce::String& pageName, const juce::String& extension)
 {
-    const auto known = extension == "mp4" || extension == "webm" ? extension : juce::String ("webm");
+    const auto& containers = pagecontract::exportContainers;
+    const auto listed = std::any_of (containers.begin(), containers.end(), [&] (const char* name) { return extension == name; });
+    const auto known = listed ? extension : juce::String (containers.front());
     auto base = juce::File::createLegalFileName (pageName.fromLastOccurrenceOf ("/", false, false)
                                                      .fromLastOccurrenceOf ("\\", false, false))
                     .upToLastOccurrenceOf ("." + known, false, true)
@@ -46,8 +47,7 @@ void VideoExportService::open (const juce::Array<juce::var>& args, Completion co
     writer.reset();
     const auto suggested = suggestedFile (args[0].toString(), args[1].toString());
 
-    chooseFile (suggested, [this, alive = alive, completion = std::move (completion)] (const juce::File& chosen)
-                {
+    chooseFile (suggested, [this, alive = alive, completion = std::move (completion)] (const juce::File& chosen) {
         if (! *alive)
             return;
 
@@ -89,6 +89,5 @@ void VideoExportService::showSaveDialog (const juce::File& suggested, std::funct
     dialog = std::make_unique<juce::FileChooser> ("Save the video", suggested, "*." + suggested.getFileExtension().substring (1));
     dialog->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                              | juce::FileBrowserComponent::warnAboutOverwriting,
-                         [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
-                         { onChosen (chooser.getResult()); });
+                         [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser) { onChosen (chooser.getResult()); });
 }

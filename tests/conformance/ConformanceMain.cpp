@@ -4,9 +4,9 @@
 // parts: scan processing parameters state instances editor (all without arguments).
 
 #include "Checks.h"
-#include "ProcessProbes.h"
 #include "Report.h"
 #include "XDisplayProbe.h"
+#include "support/ProcessProbes.h"
 
 #include <cstdlib>
 
@@ -36,8 +36,7 @@ int main (int argc, char** argv)
         for (auto& bundle : bundles)
             check ("setup", bundle.name, "bundle built", bundle.path.isDirectory() && bundle.pageIndex.existsAsFile(), bundle.path.getFullPathName());
 
-        const auto wanted = [&] (const char* name)
-        { return args.isEmpty() || args.contains (name); };
+        const auto wanted = [&] (const char* name) { return args.isEmpty() || args.contains (name); };
         for (auto& bundle : bundles)
         {
             if (wanted ("scan"))

@@ -1,8 +1,8 @@
 #include "Checks.h"
-#include "ProcessProbes.h"
 #include "Report.h"
 #include "XDisplayProbe.h"
 #include "support/MessagePump.h"
+#include "support/ProcessProbes.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,8 +25,7 @@ namespace
         Watchdog (juce::String whatIn, int seconds, std::set<int> processesToKillIn)
             : what (std::move (whatIn)),
               processesToKill (std::move (processesToKillIn)),
-              thread ([this, seconds]
-                      {
+              thread ([this, seconds] {
               std::unique_lock lock (mutex);
               if (! woken.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
               {
@@ -77,8 +76,7 @@ void checkEditor (Bundle& bundle, int cycles)
             OpenEditor window (*instance);
             openFailures += window.editor == nullptr ? 1 : 0;
             if (i == 0)
-                pumpMessagesUntil ([&]
-                                   { return webProcesses().size() > before.size() && pageOpens.count() > 0; },
+                pumpMessagesUntil ([&] { return webProcesses().size() > before.size() && pageOpens.count() > 0; },
                                    30000);
             pumpMessagesFor (40);
             for (auto pid : webProcesses())
@@ -137,8 +135,7 @@ void checkDestroyWithEditorOpen (Bundle& bundle, Ending ending)
     if (! check (area, bundle.name, what + ": editor opens", window->editor != nullptr))
         return;
 
-    pumpMessagesUntil ([&]
-                       { return webProcesses().size() > before.size(); },
+    pumpMessagesUntil ([&] { return webProcesses().size() > before.size(); },
                        30000);
     pumpMessagesFor (1500);
 
@@ -148,8 +145,7 @@ void checkDestroyWithEditorOpen (Bundle& bundle, Ending ending)
         const auto w = window->editor->getWidth(), h = window->editor->getHeight();
         // The bar along the bottom ends with the FULLSCREEN button.
         xprobe::clickAt (w - 6 - 65, h - 13);
-        const auto entered = pumpMessagesUntil ([&]
-                                                { return xprobe::countScreenCoveringWindows() > coveringBefore; },
+        const auto entered = pumpMessagesUntil ([&] { return xprobe::countScreenCoveringWindows() > coveringBefore; },
                                                 10000);
         check (area, bundle.name, "FULLSCREEN button opens a window over the whole screen", entered, juce::String (xprobe::countScreenCoveringWindows()) + " covering windows on " + juce::String (xprobe::describe()));
     }
@@ -178,8 +174,7 @@ void checkDestroyWithEditorOpen (Bundle& bundle, Ending ending)
         instance.reset();
     }
 
-    const auto gone = pumpMessagesUntil ([&]
-                                         { return webProcesses() == before; },
+    const auto gone = pumpMessagesUntil ([&] { return webProcesses() == before; },
                                          20000);
     pumpMessagesFor (300);
     check (area, bundle.name, what + ": browser process ends", gone);

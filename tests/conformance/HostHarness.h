@@ -49,8 +49,7 @@ public:
           channels (channelsToUse),
           blockSize (blockSizeToUse)
     {
-        thread = std::thread ([this]
-                              { run(); });
+        thread = std::thread ([this] { run(); });
     }
 
     ~AudioThread() { stop(); }

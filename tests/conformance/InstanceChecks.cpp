@@ -1,7 +1,7 @@
 #include "Checks.h"
-#include "ProcessProbes.h"
 #include "Report.h"
 #include "support/MessagePump.h"
+#include "support/ProcessProbes.h"
 
 namespace conformance
 {
@@ -36,18 +36,15 @@ void checkManyInstances (Bundle& bundle)
             pumpMessagesFor (30);
         }
 
-        const auto allEditors = std::all_of (editors.begin(), editors.end(), [] (auto& e)
-                                             { return e->editor != nullptr; });
+        const auto allEditors = std::all_of (editors.begin(), editors.end(), [] (auto& e) { return e->editor != nullptr; });
         check (area, bundle.name, "16 editors open", allEditors);
 
-        const auto allUp = pumpMessagesUntil ([&]
-                                              { return webProcesses().size() >= processesBefore + 16 && pageOpens.count() >= 16; },
+        const auto allUp = pumpMessagesUntil ([&] { return webProcesses().size() >= processesBefore + 16 && pageOpens.count() >= 16; },
                                               90000);
         check (area, bundle.name, "one browser process per editor", webProcesses().size() == processesBefore + 16, juce::String ((int) webProcesses().size()) + " browser processes");
         check (area, bundle.name, "the page loads in each", allUp && pageOpens.count() >= 16, "index.html served " + juce::String (pageOpens.count()) + " times");
 
-        pumpMessagesUntil ([&]
-                           { return countLines (logFile, "update check start") > 0 && countLines (logFile, "") >= 2; },
+        pumpMessagesUntil ([&] { return countLines (logFile, "update check start") > 0 && countLines (logFile, "") >= 2; },
                            20000);
         pumpMessagesFor (500);
         const auto attempts = countLines (logFile, "update check start");
@@ -63,8 +60,7 @@ void checkManyInstances (Bundle& bundle)
     for (auto& instance : instances)
         instance->releaseResources();
     instances.clear();
-    const auto gone = pumpMessagesUntil ([&]
-                                         { return webProcesses().size() == processesBefore; },
+    const auto gone = pumpMessagesUntil ([&] { return webProcesses().size() == processesBefore; },
                                          20000);
     check (area, bundle.name, "browser processes end with their instances", gone, juce::String ((int) webProcesses().size()) + " left");
     const auto descriptorsAfter = openFileDescriptors();

@@ -21,8 +21,7 @@ void checkParameters (Bundle& bundle)
     {
         AudioThread audio ({ instance.get() }, 2, 256);
         std::atomic<int> outOfRange { 0 };
-        const auto automate = [&] (int seed)
-        {
+        const auto automate = [&] (int seed) {
             juce::Random random (seed);
             for (int i = 0; i < 20000; ++i)
             {

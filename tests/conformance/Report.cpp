@@ -43,8 +43,7 @@ void printTable()
         whatWidth = std::max (whatWidth, (size_t) r.what.length());
     }
 
-    const auto cell = [] (const juce::String& text, size_t width)
-    { return text.paddedRight (' ', (int) width); };
+    const auto cell = [] (const juce::String& text, size_t width) { return text.paddedRight (' ', (int) width); };
     std::cout << "\n"
               << cell ("Area", areaWidth) << " | " << cell ("Format", formatWidth) << " | "
               << cell ("Check", whatWidth) << " | Result | Detail\n"
@@ -56,8 +55,7 @@ void printTable()
                                                              : "FAIL  ")
                   << " | " << r.detail << "\n";
 
-    const auto failed = std::count_if (results.begin(), results.end(), [] (const auto& r)
-                                       { return ! r.passed; });
+    const auto failed = std::count_if (results.begin(), results.end(), [] (const auto& r) { return ! r.passed; });
     std::cout << "\n"
               << results.size() << " checks, " << failed << " failed\n"
               << std::flush;
@@ -65,7 +63,6 @@ void printTable()
 
 bool anyCheckFailed()
 {
-    return std::any_of (results.begin(), results.end(), [] (const auto& r)
-                        { return ! r.passed; });
+    return std::any_of (results.begin(), results.end(), [] (const auto& r) { return ! r.passed; });
 }
 }

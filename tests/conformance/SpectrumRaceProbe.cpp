@@ -17,8 +17,7 @@ int main()
     std::atomic<long> reads { 0 };
     long checksum = 0;
 
-    std::thread reader ([&]
-                        {
+    std::thread reader ([&] {
         juce::String frame;
         frame.preallocateBytes (bridge::frameScriptCapacity);
         while (! audioDone)

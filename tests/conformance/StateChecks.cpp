@@ -26,8 +26,7 @@ void checkState (Bundle& bundle)
 
     juce::Random random (5);
     juce::Random audioRandom (6);
-    const auto runOneBlock = [&] (juce::AudioPluginInstance& instance)
-    {
+    const auto runOneBlock = [&] (juce::AudioPluginInstance& instance) {
         // LV2 reads its control ports while it runs.
         instance.prepareToPlay (48000.0, 512);
         const auto ok = passesThrough (instance, 2, 512, audioRandom);
@@ -36,30 +35,25 @@ void checkState (Bundle& bundle)
     };
     // The host keeps what it set; the plug-in snaps the continuous ones to their 0.01 grid, and
     // switches and choices are set here to their ends.
-    const auto randomise = [&random] (const std::vector<juce::AudioProcessorParameter*>& list)
-    {
+    const auto randomise = [&random] (const std::vector<juce::AudioProcessorParameter*>& list) {
         for (size_t i = 0; i < list.size(); ++i)
             list[i]->setValueNotifyingHost (isContinuous (i) ? random.nextFloat() : (float) random.nextInt (2));
     };
     const auto firstDifferenceBetween = [] (const std::vector<juce::AudioProcessorParameter*>& a,
-                                            const std::vector<juce::AudioProcessorParameter*>& b) -> juce::String
-    {
+                                            const std::vector<juce::AudioProcessorParameter*>& b) -> juce::String {
         juce::String differences;
         for (size_t i = 0; i < numOwnParameters; ++i)
             if (std::abs (a[i]->getValue() - b[i]->getValue()) > (isContinuous (i) ? 0.0051f : 1.0e-6f))
                 differences << a[i]->getName (100) << " " << a[i]->getValue() << " vs " << b[i]->getValue() << "; ";
         return differences;
     };
-    const auto firstDifference = [&]
-    { return firstDifferenceBetween (sourceParameters, targetParameters); };
-    const auto sameValues = [&]
-    { return firstDifference().isEmpty(); };
+    const auto firstDifference = [&] { return firstDifferenceBetween (sourceParameters, targetParameters); };
+    const auto sameValues = [&] { return firstDifference().isEmpty(); };
 
     // What an instance holds, as a fresh instance shows it after taking the saved state. The
     // LV2 host does not refresh its view of switches and choices after a restore, so for LV2
     // that is where the plug-in's values can be read.
-    const auto holdsTheSourceSettings = [&] (juce::AudioPluginInstance& instance) -> juce::String
-    {
+    const auto holdsTheSourceSettings = [&] (juce::AudioPluginInstance& instance) -> juce::String {
         if (bundle.name == "VST3")
         {
             const auto list = ownParameters (instance);
@@ -200,15 +194,13 @@ void checkSwitches (Bundle& bundle)
             ids.push_back (parameterTable[i].id);
         }
     juce::Random audioRandom (8);
-    const auto runOneBlock = [&]
-    {
+    const auto runOneBlock = [&] {
         // LV2 reads its control ports while it runs.
         instance->prepareToPlay (48000.0, 512);
         passesThrough (*instance, 2, 512, audioRandom);
         instance->releaseResources();
     };
-    const auto write = [&] (float value)
-    {
+    const auto write = [&] (float value) {
         for (auto* s : switches)
             s->setValue (value);
         runOneBlock();
@@ -224,8 +216,7 @@ void checkSwitches (Bundle& bundle)
 
     int heldWrong = 0, restoredWrong = 0, restoredAtTheHostsNumber = 0, viewsOfTheNumberSent = 0, viewsWrong = 0;
     juce::String held, restored, view;
-    const auto checkHeld = [&] (const juce::String& when, float expected)
-    {
+    const auto checkHeld = [&] (const juce::String& when, float expected) {
         juce::MemoryBlock state;
         instance->getStateInformation (state);
         const auto values = savedValues (bundle.name, state);

@@ -69,8 +69,7 @@ std::vector<std::pair<juce::String, juce::MemoryBlock>> corruptedStates (const j
         for (const auto* odd : oddValues)
         {
             auto copy = *xml;
-            std::function<void (juce::XmlElement&)> replace = [&] (juce::XmlElement& e)
-            {
+            std::function<void (juce::XmlElement&)> replace = [&] (juce::XmlElement& e) {
                 for (int a = 0; a < e.getNumAttributes(); ++a)
                     if (e.getAttributeName (a) != "id")
                         e.setAttribute (e.getAttributeName (a), juce::String::fromUTF8 (odd));

@@ -5,7 +5,6 @@ set(vexilune_conformance_sources
     ConformanceMain.cpp
     Report.cpp
     HostHarness.cpp
-    ProcessProbes.cpp
     StateCodec.cpp
     StateCorruption.cpp
     ScanChecks.cpp
@@ -16,7 +15,7 @@ set(vexilune_conformance_sources
     EditorChecks.cpp
     XDisplayProbe.cpp)
 list(TRANSFORM vexilune_conformance_sources PREPEND "${CMAKE_CURRENT_LIST_DIR}/")
-target_sources(vexilune_conformance PRIVATE ${vexilune_conformance_sources})
+target_sources(vexilune_conformance PRIVATE ${vexilune_conformance_sources} "${CMAKE_CURRENT_LIST_DIR}/../support/ProcessProbes.cpp")
 set_source_files_properties(${vexilune_conformance_sources}
     TARGET_DIRECTORY vexilune_conformance
     PROPERTIES COMPILE_OPTIONS "-Werror")
@@ -28,5 +27,4 @@ if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
     add_executable(vexilune_spectrum_race ${CMAKE_CURRENT_LIST_DIR}/SpectrumRaceProbe.cpp)
     vexilune_use_shared_code(vexilune_spectrum_race)
     add_test(NAME spectrum-race COMMAND vexilune_spectrum_race)
-    set_tests_properties(spectrum-race PROPERTIES ENVIRONMENT "${vexilune_test_env}")
 endif()

@@ -205,9 +205,8 @@ TEST_F (EditorFixture, EveryWayBackReturnsToTheSameRunningPage)
 
     // The page's own request.
     editor->enterFullscreen (0);
-    page (pageGlobal (pageglobals::fullscreenExit) + " = true; 1");
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return visualsWindow() == nullptr; },
+    page (pageGlobal (pagecontract::globals::fullscreenExit) + " = true; 1");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return visualsWindow() == nullptr; },
                                     2000));
     expectNormalState();
 

@@ -35,8 +35,7 @@ TEST (PageTrust, ThePageNeverLeavesThePluginsOwnContent)
 
     // The user's web browser is not started here: the test takes what would go to it.
     juce::StringArray opened;
-    window.host.onExternalLink = [&opened] (const juce::URL& url)
-    { opened.add (url.toString (false)); };
+    window.host.onExternalLink = [&opened] (const juce::URL& url) { opened.add (url.toString (false)); };
 
     struct Case
     {
@@ -75,9 +74,9 @@ TEST (PageTrust, ANewlyInstalledPageMustStartOrTheShippedOneComesBack)
         bool starts;
     };
     const Case cases[] {
-        { "reports its first frame", "requestAnimationFrame(function () { " + pageGlobal (pageglobals::ready) + " = true; });", true },
+        { "reports its first frame", "requestAnimationFrame(function () { " + pageGlobal (pagecontract::globals::ready) + " = true; });", true },
         { "never reports", "", false },
-        { "throws on start", "throw new Error('broken build'); " + pageGlobal (pageglobals::ready) + " = true;", false },
+        { "throws on start", "throw new Error('broken build'); " + pageGlobal (pagecontract::globals::ready) + " = true;", false },
     };
 
     for (const auto& c : cases)
@@ -92,15 +91,13 @@ TEST (PageTrust, ANewlyInstalledPageMustStartOrTheShippedOneComesBack)
         ASSERT_TRUE (packsrecord::write (packs, record));
 
         OpenWindow window;
-        ASSERT_TRUE (pumpMessagesUntil ([&window]
-                                        { return window.title() == "trial"; },
+        ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.title() == "trial"; },
                                         10000))
             << c.name;
 
         if (c.starts)
         {
-            EXPECT_TRUE (pumpMessagesUntil ([&packs]
-                                            { return packsrecord::read (packs).proven; },
+            EXPECT_TRUE (pumpMessagesUntil ([&packs] { return packsrecord::read (packs).proven; },
                                             15000))
                 << c.name;
             EXPECT_EQ (window.title(), "trial") << c.name;
@@ -108,8 +105,7 @@ TEST (PageTrust, ANewlyInstalledPageMustStartOrTheShippedOneComesBack)
         }
         else
         {
-            EXPECT_TRUE (pumpMessagesUntil ([&window]
-                                            { return window.title() == "Vexilune fixture"; },
+            EXPECT_TRUE (pumpMessagesUntil ([&window] { return window.title() == "Vexilune fixture"; },
                                             15000))
                 << c.name << ": the shipped page comes back in the same window";
             EXPECT_TRUE (waitForFixturePage (*window.host.browser)) << c.name;

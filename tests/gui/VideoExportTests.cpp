@@ -50,8 +50,7 @@ struct ExportWindow
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
         host = processor->getOrCreateWebHost();
-        host->videoExport.chooseFile = [this, chosen] (const juce::File& file, std::function<void (const juce::File&)> onChosen)
-        {
+        host->videoExport.chooseFile = [this, chosen] (const juce::File& file, std::function<void (const juce::File&)> onChosen) {
             suggested = file;
             onChosen (chosen);
         };
@@ -137,8 +136,7 @@ TEST (VideoExport, CancelAndAFullDiskLeaveNoFileAndTheDialogSaysSo)
         ASSERT_TRUE ((bool) evaluateInPage (window.browser(), exportdriver::startScript (c.cancel ? 20 : 2, 0.5, 320, 180)).value_or (false));
         if (c.cancel)
         {
-            const auto started = pumpMessagesUntil ([&]
-                                                    { return (bool) evaluateInPage (window.browser(), "/^Frame [1-9]/.test(document.querySelector('.export-progress-text').textContent)", 2000).value_or (false); },
+            const auto started = pumpMessagesUntil ([&] { return (bool) evaluateInPage (window.browser(), "/^Frame [1-9]/.test(document.querySelector('.export-progress-text').textContent)", 2000).value_or (false); },
                                                     120000);
             ASSERT_TRUE (started) << "the export shows its progress";
             evaluateInPage (window.browser(), "document.querySelector('.export-progress button').click()");

@@ -31,8 +31,7 @@ struct PageFixture : ::testing::Test
     // a load more than once) and no more echoes arrive.
     void waitForEchoesToSettle()
     {
-        pumpMessagesUntil ([this]
-                           { return (int) page ("window.__test.echoes.length") >= 27; },
+        pumpMessagesUntil ([this] { return (int) page ("window.__test.echoes.length") >= 27; },
                            5000);
         for (auto count = -1; count != (int) page ("window.__test.echoes.length");)
         {
@@ -70,8 +69,8 @@ struct PageFixture : ::testing::Test
 TEST_F (PageFixture, ThePageLoadsFromTheContentFolderWithTheUserScript)
 {
     EXPECT_EQ (page ("document.title").toString(), "Vexilune fixture");
-    EXPECT_EQ (page (pageGlobal (pageglobals::platform)).toString(), "vst");
-    EXPECT_EQ (page ("typeof " + pageGlobal (pageglobals::standalone)).toString(), "undefined");
+    EXPECT_EQ (page (pageGlobal (pagecontract::globals::platform)).toString(), "vst");
+    EXPECT_EQ (page ("typeof " + pageGlobal (pagecontract::globals::standalone)).toString(), "undefined");
     EXPECT_EQ (page ("getComputedStyle(document.body).backgroundColor").toString(), "rgb(16, 32, 48)") << "style.css served";
     EXPECT_TRUE ((bool) page ("window.__test.moduleLoaded")) << "js/page.mjs served as a module script";
     EXPECT_EQ (page ("location.href").toString(), juce::WebBrowserComponent::getResourceProviderRoot());
@@ -154,8 +153,7 @@ TEST_F (PageFixture, CommandsMoveParametersInsideGesturesThatTheHostSees)
     takeEchoes();
 
     page ("window.__test.queue([{i:'energy',v:0.7}]); 1");
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return listener.events.contains ("end"); },
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.events.contains ("end"); },
                                     3000));
     EXPECT_EQ (listener.events, (juce::StringArray { "begin", "value 0.7000", "end" }));
     EXPECT_FLOAT_EQ (raw ("energy"), 0.7f);
@@ -163,8 +161,7 @@ TEST_F (PageFixture, CommandsMoveParametersInsideGesturesThatTheHostSees)
 
     listener.events.clear();
     page ("window.__test.queue([{i:'energy',v:0.123}]); 1");
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return listener.events.contains ("end"); },
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.events.contains ("end"); },
                                     3000));
     EXPECT_FLOAT_EQ (raw ("energy"), 0.12f);
     EXPECT_EQ (takeEchoes(), juce::StringArray { "energy=0.12" }) << "the snapped value goes back to the page";
@@ -172,17 +169,16 @@ TEST_F (PageFixture, CommandsMoveParametersInsideGesturesThatTheHostSees)
     // Several commands in a row keep one gesture open; a missing value sets 0.
     listener.events.clear();
     page ("window.__test.queue([{i:'energy',v:0.3},{i:'energy',v:0.4},{i:'Energy',v:0.9},{i:'nope',v:1},{i:'energy'}]); 1");
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return listener.events.contains ("end"); },
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.events.contains ("end"); },
                                     3000));
     EXPECT_EQ (listener.events, (juce::StringArray { "begin", "value 0.3000", "value 0.4000", "value 0.0000", "end" }));
 
     // A single object instead of an array is dropped.
     listener.events.clear();
-    page (pageGlobal (pageglobals::queue) + "={i:'energy',v:0.9}; 1");
+    page (pageGlobal (pagecontract::globals::queue) + "={i:'energy',v:0.9}; 1");
     pumpMessagesFor (600);
     EXPECT_TRUE (listener.events.isEmpty());
-    EXPECT_TRUE ((bool) page (pageGlobal (pageglobals::queue) + " === null")) << "the poll emptied the queue";
+    EXPECT_TRUE ((bool) page (pageGlobal (pagecontract::globals::queue) + " === null")) << "the poll emptied the queue";
 
     parameter ("energy").removeListener (&listener);
 }
@@ -202,8 +198,7 @@ TEST_F (PageFixture, NoCommandIsLostWhenPollsShareTicksWithFramesAndEchoes)
         parameter ("depth").setValueNotifyingHost ((float) (tick % 10) / 10.0f);
         pumpMessagesFor (33);
     }
-    pumpMessagesUntil ([&]
-                       { return listener.events.contains ("end"); },
+    pumpMessagesUntil ([&] { return listener.events.contains ("end"); },
                        2000);
 
     juce::StringArray values;
@@ -218,27 +213,23 @@ TEST_F (PageFixture, NoCommandIsLostWhenPollsShareTicksWithFramesAndEchoes)
 TEST_F (PageFixture, TheExitWatchEndsFullscreenOnRequestAndWhenThePageHangs)
 {
     int exits = 0;
-    const auto armHook = [&]
-    { host->onFsExit = [&]
-      { ++exits; host->onFsExit = nullptr; }; };
+    const auto armHook = [&] { host->onFsExit = [&] { ++exits; host->onFsExit = nullptr; }; };
 
     // A flag raised while no output is active stays set and ends the next one.
-    page (pageGlobal (pageglobals::fullscreenExit) + " = true; 1");
+    page (pageGlobal (pagecontract::globals::fullscreenExit) + " = true; 1");
     pumpMessagesFor (300);
-    EXPECT_TRUE ((bool) page (pageGlobal (pageglobals::fullscreenExit) + " === true"));
+    EXPECT_TRUE ((bool) page (pageGlobal (pagecontract::globals::fullscreenExit) + " === true"));
     armHook();
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return exits == 1; },
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return exits == 1; },
                                     2000));
 
     // Escape in the page counts only while the page shows its fullscreen state.
     armHook();
-    page (pageGlobal (pageglobals::fullscreenShown) + " = false; document.dispatchEvent(new KeyboardEvent('keydown',{key:'Escape'})); 1");
+    page (pageGlobal (pagecontract::globals::fullscreenShown) + " = false; document.dispatchEvent(new KeyboardEvent('keydown',{key:'Escape'})); 1");
     pumpMessagesFor (500);
     EXPECT_EQ (exits, 1);
-    page (pageGlobal (pageglobals::fullscreenShown) + " = true; document.dispatchEvent(new KeyboardEvent('keydown',{key:'x'})); 1");
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return exits == 2; },
+    page (pageGlobal (pagecontract::globals::fullscreenShown) + " = true; document.dispatchEvent(new KeyboardEvent('keydown',{key:'x'})); 1");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return exits == 2; },
                                     2000));
     EXPECT_FALSE (host->onFsExit);
 
@@ -247,23 +238,21 @@ TEST_F (PageFixture, TheExitWatchEndsFullscreenOnRequestAndWhenThePageHangs)
     pumpMessagesFor (200);
     const auto blockedAt = juce::Time::getMillisecondCounter();
     host->browser->evaluateJavascript ("var t=Date.now();while(Date.now()-t<7000){} 1", [] (auto) {});
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return exits == 3; },
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return exits == 3; },
                                     9000));
     const auto waited = juce::Time::getMillisecondCounter() - blockedAt;
     EXPECT_GT (waited, 3800u);
     EXPECT_LT (waited, 6500u) << "the watch fires before the page answers again";
     pumpMessagesFor (3000);
     EXPECT_EQ (exits, 3) << "late replies do nothing once the output has ended";
-    page (pageGlobal (pageglobals::fullscreenShown) + " = false; 1");
+    page (pageGlobal (pagecontract::globals::fullscreenShown) + " = false; 1");
 }
 
 TEST (CoreUpdater, OneAttemptPerProcessHoweverManyWebHostsAndEditors)
 {
     const auto log = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                          .getChildFile ("Vexilune/packs/update.log");
-    const auto startLines = [&log]
-    {
+    const auto startLines = [&log] {
         int count = 0;
         for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
             if (line.endsWith (" update check start"))
@@ -292,8 +281,7 @@ TEST (CoreUpdater, OneAttemptPerProcessHoweverManyWebHostsAndEditors)
 
     // The attempt ends quickly here: the tests' proxy refuses every connection.
     const auto expected = before + (alreadyLaunched ? 0 : 1);
-    pumpMessagesUntil ([&]
-                       { return log.loadFileAsString().contains ("manifest: no stream"); },
+    pumpMessagesUntil ([&] { return log.loadFileAsString().contains ("manifest: no stream"); },
                        20000);
     pumpMessagesFor (500);
     EXPECT_TRUE (coreUpdaterLaunched.load());

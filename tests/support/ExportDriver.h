@@ -47,8 +47,7 @@ inline const char* outcomeScript = R"js(
 
 inline bool waitForPage (juce::WebBrowserComponent& browser)
 {
-    return pumpMessagesUntil ([&browser]
-                              { return (bool) evaluateInPage (browser, "!!(window.__vexiluneTest && document.getElementById('export-open'))", 2000).value_or (false); },
+    return pumpMessagesUntil ([&browser] { return (bool) evaluateInPage (browser, "!!(window.__vexiluneTest && document.getElementById('export-open'))", 2000).value_or (false); },
                               30000);
 }
 
@@ -56,8 +55,7 @@ inline bool waitForPage (juce::WebBrowserComponent& browser)
 inline juce::String waitForOutcome (juce::WebBrowserComponent& browser, int timeoutMilliseconds, std::function<void()> whileWaiting = {})
 {
     juce::String outcome;
-    pumpMessagesUntil ([&]
-                       {
+    pumpMessagesUntil ([&] {
         if (whileWaiting)
             whileWaiting();
         outcome = evaluateInPage (browser, outcomeScript, 2000).value_or ("").toString();

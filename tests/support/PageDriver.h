@@ -1,7 +1,7 @@
 #pragma once
 
+#include "PageContract.h"
 #include "support/MessagePump.h"
-#include "web/PageGlobals.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -18,14 +18,12 @@ inline std::optional<juce::var> evaluateInPage (juce::WebBrowserComponent& brows
 {
     auto done = std::make_shared<bool> (false);
     auto value = std::make_shared<std::optional<juce::var>>();
-    browser.evaluateJavascript (script, [done, value] (juce::WebBrowserComponent::EvaluationResult result)
-                                {
+    browser.evaluateJavascript (script, [done, value] (juce::WebBrowserComponent::EvaluationResult result) {
         if (const auto* v = result.getResult())
             *value = *v;
         *done = true; });
 
-    pumpMessagesUntil ([done]
-                       { return *done; },
+    pumpMessagesUntil ([done] { return *done; },
                        timeoutMilliseconds);
     return *value;
 }
@@ -33,8 +31,7 @@ inline std::optional<juce::var> evaluateInPage (juce::WebBrowserComponent& brows
 // Waits until the fixture page has loaded and runs its recording script.
 inline bool waitForFixturePage (juce::WebBrowserComponent& browser, int timeoutMilliseconds = 30000)
 {
-    return pumpMessagesUntil ([&browser]
-                              {
+    return pumpMessagesUntil ([&browser] {
         const auto ready = evaluateInPage (browser, "!!(window.__test && window.__test.moduleLoaded)", 2000);
         return ready.has_value() && (bool) *ready; },
                               timeoutMilliseconds);

@@ -35,7 +35,7 @@ TEST (FrameScript, SendsEverySecondByteInOrder)
         bytes[i] = (juce::uint8) (i % 256);
 
     juce::StringArray expected;
-    for (int i = 0; i < 1024; i += 2)
+    for (int i = 0; i < spectrum::numBins; i += 2)
         expected.add (juce::String (i % 256));
 
     EXPECT_EQ (frameFor (bytes, 120.0, true),
@@ -97,14 +97,6 @@ TEST (PageScripts, PollAndFullscreenScriptsByteForByte)
     EXPECT_EQ (bridge::setFullscreenScript (false), "window.__vexiluneSetFs&&window.__vexiluneSetFs(false);");
 }
 
-TEST (PageScripts, UserScriptMarksThePlatformAndWatchesTheExitKeys)
-{
-    const juce::String keys = "document.addEventListener('keydown',function(e){if(e.key==='Escape'||e.key==='x'||e.key==='X')"
-                              "{if(window.__vexiluneVSTFsOn)window.__vexiluneFsExit=true;}});";
-    EXPECT_EQ (bridge::userScript (false), "window.__VEXILUNE_PLATFORM='vst';" + keys);
-    EXPECT_EQ (bridge::userScript (true), "window.__VEXILUNE_PLATFORM='vst';window.__VEXILUNE_STANDALONE=1;" + keys);
-}
-
 TEST (PageCommandParsing, ReadsIdentifiersAndValuesFromAJsonArray)
 {
     struct Case
@@ -139,8 +131,7 @@ TEST (PageCommandParsing, ReadsIdentifiersAndValuesFromAJsonArray)
 
 TEST (PageCommandParsing, ARunawayQueueIsCapped)
 {
-    const auto queueOf = [] (int count)
-    {
+    const auto queueOf = [] (int count) {
         juce::StringArray commands;
         for (int i = 0; i < count; ++i)
             commands.add (R"({"i":"energy","v":)" + juce::String (i) + "}");

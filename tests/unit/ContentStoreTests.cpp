@@ -2,8 +2,6 @@
 #include "content/PacksRecord.h"
 #include "content/VersionRules.h"
 #include "support/TempFolder.h"
-#include "util/BoundedJson.h"
-#include "util/WellFormedUtf8.h"
 
 #include <gtest/gtest.h>
 
@@ -208,30 +206,6 @@ TEST (ContentRoot, RecordsAndStampsFromOutsideAreReadWithinLimits)
     }
 }
 
-TEST (BoundedJson, CountsNestingOutsideStrings)
-{
-    struct Case
-    {
-        const char* text;
-        int depth;
-    };
-    const Case cases[] {
-        { "1", 0 },
-        { "[]", 1 },
-        { R"({"a":[{"b":[]}]})", 4 },
-        { R"(["[[[[", "\"[["])", 1 },
-        { "]]]][", 1 },
-        { "[[[[[[[[[[", 10 },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (boundedjson::nestingDepth (c.text), c.depth) << c.text;
-
-    EXPECT_EQ (boundedjson::nestingDepth (juce::String::repeatedString ("[", 1 << 20)), boundedjson::maximumDepth + 1)
-        << "stops counting past the limit";
-    EXPECT_TRUE (boundedjson::parse (juce::String::repeatedString ("[", 32) + juce::String::repeatedString ("]", 32)).isArray());
-    EXPECT_TRUE (boundedjson::parse (juce::String::repeatedString ("[", 33) + juce::String::repeatedString ("]", 33)).isVoid());
-}
-
 TEST (ContentRoot, LV2AndStandaloneFindTheContentBesideTheirModule)
 {
     TempFolder temp;
@@ -243,33 +217,4 @@ TEST (ContentRoot, LV2AndStandaloneFindTheContentBesideTheirModule)
 TEST (ContentRoot, PacksFolderLivesInTheUsersApplicationData)
 {
     EXPECT_EQ (packsFolder(), juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Vexilune/packs"));
-}
-
-TEST (WellFormedUtf8, AcceptsOnlyShortestFormsOfScalarValues)
-{
-    struct Case
-    {
-        std::string bytes;
-        bool wellFormed;
-    };
-    const Case cases[] {
-        { "index.html", true },
-        { "caf\xc3\xa9/\xe2\x82\xac/\xf0\x9f\x8e\xb5", true }, // two, three and four bytes
-        { "\xef\xbf\xbf\xf4\x8f\xbf\xbf", true }, // U+FFFF, U+10FFFF
-        { std::string ("ok\0\xff", 4), true }, // stops at the first NUL
-        { "j\xf5/app.js", false }, // lead byte above F4
-        { "a\xd5/b", false }, // lead without continuation
-        { "\x80", false }, // stray continuation
-        { "\xc0\xaf", false }, // overlong '/'
-        { "\xe0\x80\xaf", false }, // overlong '/' in three bytes
-        { "\xf0\x8f\xbf\xbf", false }, // overlong in four bytes
-        { "\xed\xa0\x80", false }, // surrogate
-        { "\xf4\x90\x80\x80", false }, // beyond U+10FFFF
-        { "\xe2\x82", false }, // cut short
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (isWellFormedUtf8 (c.bytes.data(), c.bytes.size()), c.wellFormed) << juce::String::toHexString (c.bytes.data(), (int) c.bytes.size());
-
-    EXPECT_FALSE (isWellFormedUtf8 ("\xe2\x82\xac", 2)); // the length counts too
 }

@@ -25,8 +25,7 @@ juce::AudioBuffer<float> fixtureSignal()
         const auto burst = (i / 1024) % 3 == 0 ? 0.3 * (2.0 * random.nextDouble() - 1.0) : 0.0;
         const auto tone = 0.2 * std::sin (juce::MathConstants<double>::twoPi * 1500.0 * t);
         const auto click = i == 3 * spectrum::fftSize ? 0.9 : 0.0;
-        const auto quantise = [] (double x)
-        { return (float) juce::roundToInt (juce::jlimit (-1.0, 1.0, x) * 32767.0) / 32768.0f; };
+        const auto quantise = [] (double x) { return (float) juce::roundToInt (juce::jlimit (-1.0, 1.0, x) * 32767.0) / 32768.0f; };
         signal.setSample (0, i, quantise (chirp + click));
         signal.setSample (1, i, quantise (tone + burst + click));
     }

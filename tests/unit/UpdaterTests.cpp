@@ -3,10 +3,10 @@
 #include "content/PacksLock.h"
 #include "content/PacksRecord.h"
 #include "content/SafeUnzip.h"
-#include "support/FileSizeLimit.h"
 #include "support/LocalHttpServer.h"
 #include "support/ReleaseKey.h"
 #include "support/TempFolder.h"
+#include "support/ZipOf.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -28,18 +28,6 @@ void writePage (const juce::File& folder, const juce::String& version)
         noise[i] = (char) random.nextInt (256);
     folder.getChildFile ("assets/noise.bin").getParentDirectory().createDirectory();
     folder.getChildFile ("assets/noise.bin").replaceWithData (noise.getData(), noise.getSize());
-}
-
-juce::MemoryBlock zipOf (const std::vector<std::pair<juce::String, juce::String>>& entries, int compression = 0)
-{
-    // Zip timestamps start in 1980; the framework's writer shifts a negative year for earlier ones.
-    const juce::Time stamp (2020, 0, 1, 0, 0);
-    juce::ZipFile::Builder builder;
-    for (const auto& [name, text] : entries)
-        builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), compression, name, stamp);
-    juce::MemoryOutputStream out;
-    builder.writeToStream (out, nullptr);
-    return out.getMemoryBlock();
 }
 
 juce::String padding() { return juce::String::repeatedString ("x", 2000); }
@@ -256,8 +244,7 @@ TEST_F (UpdaterFixture, EndingsBeforeTheDownloadLeaveNothingNew)
     serve ("notjson/packs/manifest.json", "this is not json");
     serve ("nopacks/packs/manifest.json", R"({"packs":{"id":"core"}})");
     manifest ("nocore", R"({"id":"skin","version":"1","bundleUrl":"x"})");
-    manifest ("casing", entry ("2.0.0", "/b.zip", 1000, [] (auto& e)
-                               { e.setProperty ("id", "Core"); }));
+    manifest ("casing", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.setProperty ("id", "Core"); }));
     manifest ("noversion", entry ("", "/b.zip"));
     manifest ("nourl", R"({"id":"core","version":"1.0.0"})");
     manifest ("notobject", R"("core", 5)");
@@ -365,6 +352,9 @@ TEST_F (UpdaterFixture, OnlyReleasesSignedByATrustedKeyInstall)
     const ReleaseKey otherKey;
     const auto staged = juce::String ("staged 2.0.0 - applies on next open");
     const auto refused = juce::String ("manifest: bad signature");
+    const auto badSize = juce::String ("manifest: bad size");
+    const auto badDigest = juce::String ("manifest: bad digest");
+    const auto badTime = juce::String ("manifest: bad release time");
 
     struct Case
     {
@@ -375,40 +365,20 @@ TEST_F (UpdaterFixture, OnlyReleasesSignedByATrustedKeyInstall)
     };
     const Case cases[] {
         { "good", entry ("2.0.0", "/b.zip"), { key.publicKey }, staged },
-        { "upperdigest", entry ("2.0.0", "/b.zip", 1000, [] (auto& e)
-                                { e.setProperty ("sha256", e.getProperty ("sha256").toString().toUpperCase()); }),
-          { key.publicKey },
-          staged },
-        { "nosignature", entry ("2.0.0", "/b.zip", 1000, [] (auto& e)
-                                { e.removeProperty ("signature"); }),
-          { key.publicKey },
-          refused },
-        { "nodigest", entry ("2.0.0", "/b.zip", 1000, [] (auto& e)
-                             { e.removeProperty ("sha256"); }),
-          { key.publicKey },
-          refused },
-        { "nosize", entry ("2.0.0", "/b.zip", 1000, [] (auto& e)
-                           { e.removeProperty ("size"); }),
-          { key.publicKey },
-          refused },
-        { "notime", entry ("2.0.0", "/b.zip", 1000, [] (auto& e)
-                           { e.removeProperty ("releasedAt"); }),
-          { key.publicKey },
-          refused },
-        { "tamperedtime", entry ("2.0.0", "/b.zip", 1000, [] (auto& e)
-                                 { e.setProperty ("releasedAt", 2000); }),
-          { key.publicKey },
-          refused },
-        { "tampereddigest", entry ("2.0.0", "/b.zip", 1000, [] (auto& e)
-                                   { e.setProperty ("sha256", juce::String::repeatedString ("ab", 32)); }),
-          { key.publicKey },
-          refused },
-        { "garbage", entry ("2.0.0", "/b.zip", 1000, [] (auto& e)
-                            { e.setProperty ("signature", "not base64!"); }),
-          { key.publicKey },
-          refused },
+        { "upperdigest", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.setProperty ("sha256", e.getProperty ("sha256").toString().toUpperCase()); }), { key.publicKey }, staged },
+        { "nosignature", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.removeProperty ("signature"); }), { key.publicKey }, refused },
+        { "nodigest", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.removeProperty ("sha256"); }), { key.publicKey }, badDigest },
+        { "nosize", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.removeProperty ("size"); }), { key.publicKey }, badSize },
+        { "notime", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.removeProperty ("releasedAt"); }), { key.publicKey }, badTime },
+        { "tamperedtime", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.setProperty ("releasedAt", 2000); }), { key.publicKey }, refused },
+        { "tampereddigest", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.setProperty ("sha256", juce::String::repeatedString ("ab", 32)); }), { key.publicKey }, refused },
+        { "garbage", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.setProperty ("signature", "not base64!"); }), { key.publicKey }, refused },
         { "wrongkey", entry ("2.0.0", "/b.zip", 1000, {}, &otherKey), { key.publicKey }, refused },
-        { "nokey", entry ("2.0.0", "/b.zip"), {}, refused },
+        { "nokey", entry ("2.0.0", "/b.zip"), {}, "manifest: this build trusts no release key" },
+        { "smallsize", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.setProperty ("size", 1023); }), { key.publicKey }, badSize },
+        { "textsize", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.setProperty ("size", "4096"); }), { key.publicKey }, badSize },
+        { "nothexdigest", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.setProperty ("sha256", juce::String::repeatedString ("zz", 32)); }), { key.publicKey }, badDigest },
+        { "negativetime", entry ("2.0.0", "/b.zip", 1000, [] (auto& e) { e.setProperty ("releasedAt", -5); }), { key.publicKey }, badTime },
         // While a key is rotated the plug-in trusts both, so releases signed by either install.
         { "rotatedold", entry ("2.0.0", "/b.zip"), { otherKey.publicKey, key.publicKey }, staged },
         { "rotatednew", entry ("2.0.0", "/b.zip", 1000, {}, &otherKey), { key.publicKey, otherKey.publicKey }, staged },
@@ -467,10 +437,8 @@ TEST_F (UpdaterFixture, HostileBundleDownloadsEndWithALogLine)
     const auto bundle = bundleOf ("2.0.0");
     for (const auto* suffix : { "", ".trickle", ".endless", ".huge" })
         serve (juce::String ("b.zip") + suffix, bundle);
-    const auto signedEntry = [this] (const juce::String& url)
-    {
-        return entry ("2.0.0", "/b.zip", 1000, [url] (auto& e)
-                      { e.setProperty ("bundleUrl", url); });
+    const auto signedEntry = [this] (const juce::String& url) {
+        return entry ("2.0.0", "/b.zip", 1000, [url] (auto& e) { e.setProperty ("bundleUrl", url); });
     };
     serve ("toplain.redirect", "http://example.com/b.zip");
     serve ("tofile.redirect", "file:///etc/passwd");
@@ -509,8 +477,7 @@ TEST_F (UpdaterFixture, HostileBundleDownloadsEndWithALogLine)
 TEST_F (UpdaterFixture, UnsafeOrBrokenBundlesEndWithUnzipFailedAndLeaveNothing)
 {
     const juce::File fixtures (VEXILUNE_FIXTURES);
-    const auto fixture = [&fixtures] (const char* name)
-    {
+    const auto fixture = [&fixtures] (const char* name) {
         juce::MemoryBlock data;
         fixtures.getChildFile (name).loadFileAsData (data);
         return data;
@@ -528,19 +495,17 @@ TEST_F (UpdaterFixture, UnsafeOrBrokenBundlesEndWithUnzipFailedAndLeaveNothing)
         { "dotdot", zipOf ({ { "index.html", padding() }, { "../escaped.html", "x" } }) },
         { "innerdotdot", zipOf ({ { "index.html", padding() }, { "a/../../escaped.html", "x" } }) },
         { "absolute", zipOf ({ { "index.html", padding() }, { "/tmp/vexilune-escaped.html", "x" } }) },
-        { "notzip", []
-          { juce::MemoryBlock b; b.setSize (4000, true); return b; }() },
+        { "notzip", [] { juce::MemoryBlock b; b.setSize (4000, true); return b; }() },
         { "twice", zipOf ({ { "index.html", padding() }, { "build-stamp.json", stamp }, { "index.html", "<script>evil()</script>" } }) },
         { "twicebycase", zipOf ({ { "index.html", padding() }, { "build-stamp.json", stamp }, { "INDEX.HTML", "x" } }) },
         { "twicebypath", zipOf ({ { "index.html", padding() }, { "build-stamp.json", stamp }, { "a/../index.html", "x" } }) },
         { "bomb", zipOf ({ { "index.html", padding() }, { "build-stamp.json", stamp }, { "zeros.bin", juce::String::repeatedString ("0", 2 << 20) } }, 9) },
-        { "manyentries", [&stamp]
-          {
-              std::vector<std::pair<juce::String, juce::String>> entries { { "index.html", padding() }, { "build-stamp.json", stamp } };
-              for (int i = 0; i < 60; ++i)
-                  entries.push_back ({ "f" + juce::String (i), "" });
-              return zipOf (entries);
-          }() },
+        { "manyentries", [&stamp] {
+             std::vector<std::pair<juce::String, juce::String>> entries { { "index.html", padding() }, { "build-stamp.json", stamp } };
+             for (int i = 0; i < 60; ++i)
+                 entries.push_back ({ "f" + juce::String (i), "" });
+             return zipOf (entries);
+         }() },
         { "linkchain", fixture ("link-chain.zip") },
         { "linkout", fixture ("link-out.zip") },
         { "linktoplevel", fixture ("link-top-level-out.zip") },
@@ -574,8 +539,7 @@ TEST_F (UpdaterFixture, AttemptsNeverRemoveAnotherAttemptsWork)
     othersStaging.getChildFile ("index.html").create();
     serve ("b.zip.slow", bundleOf ("2.0.0"));
     serve ("b.zip", bundleOf ("2.0.0"));
-    manifest ("slow", entry ("2.0.0", "/b.zip", 1000, [this] (auto& e)
-                             { e.setProperty ("bundleUrl", server->url ("/b.zip.slow")); }));
+    manifest ("slow", entry ("2.0.0", "/b.zip", 1000, [this] (auto& e) { e.setProperty ("bundleUrl", server->url ("/b.zip.slow")); }));
     {
         const PacksLock otherAttempt (packs.getChildFile ("update.lock"), 0);
         ASSERT_TRUE (otherAttempt.isLocked());
@@ -586,11 +550,9 @@ TEST_F (UpdaterFixture, AttemptsNeverRemoveAnotherAttemptsWork)
     // Two attempts at once, as from two plug-in modules in one host: one installs, the other
     // leaves it alone.
     packs.deleteRecursively();
-    std::thread first ([this]
-                       { runCoreUpdate (settings); });
+    std::thread first ([this] { runCoreUpdate (settings); });
     juce::Thread::sleep (300);
-    std::thread second ([this]
-                        { runCoreUpdate (settings); });
+    std::thread second ([this] { runCoreUpdate (settings); });
     first.join();
     second.join();
 
@@ -637,53 +599,4 @@ TEST (ContentUrls, RedirectsNeverLeaveHttps)
     };
     for (const auto& c : cases)
         EXPECT_EQ (isAllowedRedirect (juce::URL (c.from), juce::URL (c.to)), c.allowed) << c.from << " -> " << c.to;
-}
-
-TEST (SafeUnzip, PathsThatStayInside)
-{
-    const std::pair<const char*, bool> cases[] {
-        { "index.html", true },
-        { "a/b/../c.js", true },
-        { "./a", true },
-        { "a//b", true },
-        { "../a", false },
-        { "a/../../b", false },
-        { "/etc/passwd", false },
-        { "\\x", false },
-        { "C:/x", false },
-        { "~/x", false },
-        { "a\\..\\..\\b", false },
-    };
-    for (const auto& [path, inside] : cases)
-        EXPECT_EQ (staysInside (path), inside) << path;
-
-    EXPECT_EQ (normalisedEntryPath ("a/./b//../c.js"), "a/c.js");
-    EXPECT_EQ (normalisedEntryPath ("./"), "");
-}
-
-TEST (SafeUnzip, UnpacksOnlyIntoAFreshFolderAndFailsOnWriteErrors)
-{
-    TempFolder temp;
-    const auto zip = zipOf ({ { "index.html", padding() }, { "assets/", "" }, { "assets/big.bin", juce::String::repeatedString ("z", 200000) } });
-
-    const auto used = temp.root.getChildFile ("used");
-    used.getChildFile ("old.txt").create();
-    EXPECT_TRUE (unzipInside (zip, used).failed()) << "a folder with something in it";
-
-    const auto fresh = temp.root.getChildFile ("fresh");
-    fresh.createDirectory();
-    ASSERT_TRUE (unzipInside (zip, fresh).wasOk());
-    EXPECT_EQ (fresh.getChildFile ("assets/big.bin").getSize(), 200000);
-
-    // A write that the file system refuses (here: past the process's file size limit, as on a
-    // full disk) fails the unpacking instead of leaving a cut-off file behind as complete.
-    const auto limited = temp.root.getChildFile ("limited");
-    limited.createDirectory();
-    const auto result = [&]
-    {
-        FileSizeLimit limit (65536);
-        return unzipInside (zip, limited);
-    }();
-    EXPECT_TRUE (result.failed());
-    EXPECT_TRUE (result.getErrorMessage().contains ("big.bin")) << result.getErrorMessage();
 }

@@ -1,7 +1,7 @@
 // Spectrum analysis on the 512-value frames: smoothing between frames, band energies, onsets
 // and the musical clock. Pure code: no DOM, no WebGL.
 
-import { FFT_SIZE } from './contract';
+import { FFT_SIZE, FRAME_RATE } from './contract';
 
 export const DEFAULT_SAMPLE_RATE = 48000;
 
@@ -54,7 +54,7 @@ export class FrameInterpolator {
   private prev = new Float32Array(FFT_SIZE);
   private cur = new Float32Array(FFT_SIZE);
   private tCur = -1;
-  interval = 1000 / 15;
+  interval = 1000 / FRAME_RATE;
   readonly out = new Float32Array(FFT_SIZE);
 
   push(fft: ArrayLike<number>, tMs: number): void {

@@ -1,13 +1,25 @@
 // The only channel between the plug-in and the page: globals on window that either side reads
 // or calls. Everything here is defensive because the other side is a different program.
 
-import G from './globals.json';
+import CONTRACT from '../../../contract/page.json';
 import { PARAM_BY_ID, ParamStore, quantizeForHost, sanitizeValue } from './params';
+
+const G = CONTRACT.globals;
 
 /** The names on window through which the plug-in and the page talk. */
 export const GLOBALS = G;
 
-export const FFT_SIZE = 512;
+/** Values in one spectrum frame. */
+export const FFT_SIZE = CONTRACT.spectrumValues;
+
+/** Spectrum frames a second that the plug-in sends to the page. */
+export const FRAME_RATE = CONTRACT.framesPerSecond;
+
+/** The plug-in's native functions that save a video export. */
+export const NATIVE_FUNCTIONS = CONTRACT.nativeFunctions;
+
+/** The containers the plug-in saves an export as, by MIME type. */
+export const EXPORT_CONTAINERS = CONTRACT.exportContainers;
 
 export interface Frame {
   fft: Uint8Array; // always FFT_SIZE long

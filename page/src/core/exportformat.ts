@@ -2,6 +2,8 @@
 // encoders support. Audio is asked about before any video question, because WebKitGTK's web
 // process dies when its video encoder is the first media encoder it sets up.
 
+import { EXPORT_CONTAINERS } from './contract';
+
 export type Container = 'mp4' | 'webm';
 export type VideoCodecName = 'avc' | 'vp9' | 'vp8';
 export type AudioCodecName = 'aac' | 'opus';
@@ -74,7 +76,7 @@ export async function chooseFormat(
           container: entry.container,
           video: { codec, config },
           audio: { codec: audio, config: AUDIO_CONFIGS[audio] },
-          mimeType: entry.container === 'mp4' ? 'video/mp4' : 'video/webm',
+          mimeType: EXPORT_CONTAINERS.find((c) => c.name === entry.container)!.mimeType,
           extension: entry.container,
         };
       }

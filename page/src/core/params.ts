@@ -2,7 +2,7 @@
 // reads as well. Values always live in the parameter's own range (0..1 for continuous ones, the
 // value's index for a choice, 0/1 switches).
 
-import table from '../../../src/audio/parameters.json';
+import table from '../../../contract/parameters.json';
 
 export type ParamKind = 'float' | 'choice' | 'switch';
 

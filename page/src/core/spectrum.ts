@@ -3,12 +3,10 @@
 // to the next and stored as 1024 bytes. Level maths runs in single precision (Math.fround) as the
 // plug-in's does, so that both give the same bytes.
 
-import { FFT_SIZE, type Frame } from './contract';
+import { FFT_SIZE, FRAME_RATE, type Frame } from './contract';
 
 export const ANALYSIS_SIZE = 2048;
 export const ANALYSIS_BINS = ANALYSIS_SIZE / 2;
-/** Frames a second that the plug-in sends to the page. */
-export const FRAME_RATE = 15;
 
 const f = Math.fround;
 const MAGNITUDE_SCALE = f(1 / ANALYSIS_SIZE);

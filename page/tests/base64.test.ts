@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { base64Of } from '../src/export/pluginsink';
+import { base64Of } from '../src/export/base64';
 
 describe('base64Of', () => {
   it('matches the standard encoding for every padding and across its 32 kB steps', () => {
