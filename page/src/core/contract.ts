@@ -75,10 +75,6 @@ export class Bridge {
     return typeof this.globals[G.platform] === 'string' && this.globals[G.platform] !== '';
   }
 
-  get standaloneApp(): boolean {
-    return !!this.globals[G.standalone];
-  }
-
   get fullscreen(): boolean {
     return !!this.globals[G.fullscreenShown];
   }
