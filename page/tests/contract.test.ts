@@ -64,7 +64,7 @@ describe('readFrame', () => {
 });
 
 describe('Bridge.pollFrame', () => {
-  it('returns each newly assigned data object once, ignores re-reads and keeps the last good frame', () => {
+  it('returns each newly assigned data object once and ignores re-reads', () => {
     const g: Record<string, any> = {};
     const b = new Bridge(g, new ParamStore());
     expect(b.pollFrame()).toBeNull();
@@ -73,7 +73,6 @@ describe('Bridge.pollFrame', () => {
     expect(b.pollFrame()).toBeNull();
     g[G.frame] = { garbage: true };
     expect(b.pollFrame()).toBeNull();
-    expect(b.latestFrame?.bpm).toBe(120);
     g[G.frame] = { fft: full, bpm: 0, playing: false };
     expect(b.pollFrame()?.playing).toBe(false);
   });

@@ -61,7 +61,6 @@ export interface BridgeEvents {
  */
 export class Bridge {
   private lastRaw: unknown = undefined;
-  private lastFrame: Frame | null = null;
   /** host echoes that wait while an export keeps its look: the latest value per parameter */
   private heldEchoes: Map<string, unknown> | null = null;
 
@@ -162,15 +161,9 @@ export class Bridge {
     if (raw === this.lastRaw) return null;
     this.lastRaw = raw;
     try {
-      const frame = readFrame(raw);
-      if (frame) this.lastFrame = frame;
-      return frame;
+      return readFrame(raw);
     } catch {
       return null;
     }
-  }
-
-  get latestFrame(): Frame | null {
-    return this.lastFrame;
   }
 }
