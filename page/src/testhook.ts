@@ -126,7 +126,6 @@ export function installTestHook(globals: Record<string, unknown>, page: PagePart
         render: page.engine?.renderSize ?? null,
         window: { width: window.innerWidth, height: window.innerHeight },
         overlayVisible: page.overlay?.visible ?? false,
-        medianMs: page.quality.lastMedian,
         framesReceived: page.director.framesReceived,
         beatsDetected: page.director.onsetsDetected,
         level: page.director.lastLevel,
