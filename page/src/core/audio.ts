@@ -113,12 +113,6 @@ export class BeatDetector {
 
   constructor(private sampleRate = DEFAULT_SAMPLE_RATE) {}
 
-  reset(): void {
-    this.prev = null;
-    this.fluxHist = [];
-    this.hatHist = [];
-  }
-
   push(fft: ArrayLike<number>, tMs: number): Onset {
     const cur = new Float32Array(FFT_SIZE);
     for (let k = 0; k < FFT_SIZE; k++) cur[k] = (fft[k] ?? 0) / 255;
