@@ -5,7 +5,7 @@ import type { Bands } from '../src/core/audio';
 
 const LOUD: Bands = { bass: 0.6, mid: 0.5, high: 0.3, level: 0.6 };
 const SILENT: Bands = { bass: 0, mid: 0, high: 0, level: 0 };
-const KICK = { beat: true, strength: 1, hat: false };
+const KICK = { beat: true, strength: 1 };
 
 /** Runs `seconds` of 60 fps frames; the host plays at `bpm`. Returns the drives. */
 function run(d: Director, seconds: number, bands = LOUD, bpm = 120, startMs = 0): Drive[] {
