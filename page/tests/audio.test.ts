@@ -1,12 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  bandEnergies,
-  BeatDetector,
-  FrameInterpolator,
-  TempoClock,
-  valueFrequency,
-  valueIndexFor,
-} from '../src/core/audio';
+import { bandEnergies, BeatDetector, FrameInterpolator, TempoClock, valueIndexFor } from '../src/core/audio';
 
 /** Synthetic spectrum: a bump of height `amp` (0..255) around frequency hz. */
 function tone(hz: number, amp: number, sr = 48000, width = 3): number[] {
@@ -17,10 +10,12 @@ function tone(hz: number, amp: number, sr = 48000, width = 3): number[] {
 }
 
 describe('frequency mapping', () => {
-  it('value k covers about k*46.9 Hz at 48 kHz', () => {
-    expect(valueFrequency(1)).toBeCloseTo(46.875, 3);
-    expect(valueFrequency(100, 44100)).toBeCloseTo(4306.6, 1);
-    expect(valueIndexFor(250)).toBe(6);
+  it.each([
+    [250, 48000, 6],
+    [4306.6, 44100, 100],
+    [46.875, 48000, 1],
+  ])('%s Hz at a sample rate of %s Hz is value %s', (hz, sampleRate, k) => {
+    expect(valueIndexFor(hz, sampleRate)).toBe(k);
   });
 });
 

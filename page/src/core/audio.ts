@@ -5,12 +5,10 @@ import { FFT_SIZE } from './contract';
 
 export const DEFAULT_SAMPLE_RATE = 48000;
 
-/** Frequency (Hz) covered by value k of a frame: value k is FFT bin 2k of a 2048-point FFT. */
-export function valueFrequency(k: number, sampleRate = DEFAULT_SAMPLE_RATE): number {
-  return (k * 2 * sampleRate) / 2048;
-}
-
-/** First value index at or above `hz`. */
+/**
+ * First value index at or above `hz`. Value k of a frame is bin 2k of a 2048-point FFT, so it
+ * covers about k·2·sampleRate/2048 Hz.
+ */
 export function valueIndexFor(hz: number, sampleRate = DEFAULT_SAMPLE_RATE): number {
   return Math.max(0, Math.min(FFT_SIZE, Math.ceil((hz * 2048) / (2 * sampleRate))));
 }
