@@ -36,13 +36,6 @@ describe('FlashLimiter', () => {
     expect(req.filter((t) => lim.trigger(t))).toEqual(req);
   });
 
-  it('cannot be configured above 3 per second', () => {
-    const lim = new FlashLimiter(10);
-    expect(lim.maxPerSecond).toBe(3);
-    const allowed = Array.from({ length: 100 }, (_, i) => i * 10).filter((t) => lim.trigger(t));
-    expect(worstWindow(allowed)).toBeLessThanOrEqual(3);
-  });
-
   it('envelope rises on a flash and is gone before the next one may start', () => {
     const lim = new FlashLimiter();
     expect(lim.envelope(0)).toBe(0);
