@@ -35,8 +35,8 @@ export function findChromium() {
   throw new Error('Chromium not found (set CHROMIUM_PATH or install Debian package chromium)');
 }
 
-export async function startServer(root = distDir, extraArgs = []) {
-  const child = spawn(process.execPath, [path.join(pageDir, 'e2e', 'server.mjs'), root, '0', ...extraArgs], {
+export async function startServer(root = distDir) {
+  const child = spawn(process.execPath, [path.join(pageDir, 'e2e', 'server.mjs'), root, '0'], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   const killChild = () => child.kill('SIGTERM');

@@ -21,8 +21,8 @@ after(async () => {
 });
 
 /** Opens the page; `plugin` injects what the plug-in's user script injects. */
-async function open({ plugin = true, standaloneApp = false, init, viewport = VIEW } = {}) {
-  const context = await browser.newContext({ viewport });
+async function open({ plugin = true, standaloneApp = false, init } = {}) {
+  const context = await browser.newContext({ viewport: VIEW });
   const page = await context.newPage();
   await nameContractGlobals(page);
   const problems = [];

@@ -16,22 +16,13 @@ const types = {
   '.ico': 'image/x-icon',
   '.wasm': 'application/wasm',
 };
-const extra = new Map(); // extra files mounted with --mount url=file (used by the benchmark)
-for (const arg of process.argv.slice(4)) {
-  const m = /^--mount=([^=]+)=(.+)$/.exec(arg);
-  if (m) extra.set(m[1], path.resolve(m[2]));
-}
-
 const server = http.createServer(async (req, res) => {
   try {
     const url = new URL(req.url, 'http://127.0.0.1');
     let rel = decodeURIComponent(url.pathname);
-    let file = extra.get(rel);
-    if (!file) {
-      if (rel.endsWith('/')) rel += 'index.html';
-      file = path.join(root, rel);
-      if (!file.startsWith(root)) throw Object.assign(new Error('outside root'), { code: 403 });
-    }
+    if (rel.endsWith('/')) rel += 'index.html';
+    const file = path.join(root, rel);
+    if (!file.startsWith(root)) throw Object.assign(new Error('outside root'), { code: 403 });
     const st = await stat(file);
     if (!st.isFile()) throw Object.assign(new Error('not a file'), { code: 404 });
     const body = await readFile(file);

@@ -11,6 +11,7 @@ import { StandaloneAudio } from './standalone';
 import { Engine } from './render/engine';
 import { installTestHook, type PageParts } from './testhook';
 import { ExportPanel } from './ui/exportpanel';
+import { el } from './ui/dom';
 import { pageFrameRenderer } from './export/pagerenderer';
 import { DownloadSink } from './export/sink';
 import { PluginSink, pluginSavesExports } from './export/pluginsink';
@@ -210,12 +211,9 @@ function mountExport(overlay: Overlay): ExportPanel {
     },
   });
   panel.mount(document.body);
-  const section = document.createElement('section');
-  section.className = 'sec';
-  const open = document.createElement('button');
-  open.className = 'btn';
+  const section = el('section', 'sec');
+  const open = el('button', 'btn', 'Export video…');
   open.id = 'export-open';
-  open.textContent = 'Export video…';
   open.onclick = () => panel.open();
   section.append(open);
   overlay.root.append(section);

@@ -3,6 +3,7 @@
 // produces the same 512-value frames 15 times a second.
 
 import type { Frame } from './core/contract';
+import { DEFAULT_SAMPLE_RATE } from './core/audio';
 
 export class StandaloneAudio {
   private ctx: AudioContext | null = null;
@@ -16,7 +17,7 @@ export class StandaloneAudio {
   status = 'No audio input';
 
   get sampleRate(): number {
-    return this.ctx?.sampleRate ?? 48000;
+    return this.ctx?.sampleRate ?? DEFAULT_SAMPLE_RATE;
   }
 
   private ensure(): { ctx: AudioContext; analyser: AnalyserNode } {

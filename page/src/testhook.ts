@@ -126,7 +126,6 @@ export function installTestHook(globals: Record<string, unknown>, page: PagePart
         render: page.engine?.renderSize ?? null,
         window: { width: window.innerWidth, height: window.innerHeight },
         overlayVisible: page.overlay?.visible ?? false,
-        medianMs: page.quality.lastMedian,
         framesReceived: page.director.framesReceived,
         beatsDetected: page.director.onsetsDetected,
         level: page.director.lastLevel,
@@ -146,17 +145,6 @@ export function installTestHook(globals: Record<string, unknown>, page: PagePart
       page.quality.state.scale = scale;
       page.quality.state.bloomScale = bloomScale;
       page.engine?.setQuality(page.quality.state);
-    },
-    /** Average cost of one frame (ms) with the GPU work forced to finish; for profiling. */
-    gpuTime(n = 20): number {
-      const engine = page.engine;
-      if (!engine) return -1;
-      const t0 = performance.now();
-      for (let i = 0; i < n; i++) {
-        heldStep(0);
-        engine.finish();
-      }
-      return (performance.now() - t0) / n;
     },
     /** Offers one more size in the export dialog. */
     addExportSize(width: number, height: number) {

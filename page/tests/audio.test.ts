@@ -1,12 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  bandEnergies,
-  BeatDetector,
-  FrameInterpolator,
-  TempoClock,
-  valueFrequency,
-  valueIndexFor,
-} from '../src/core/audio';
+import { bandEnergies, BeatDetector, FrameInterpolator, TempoClock, valueIndexFor } from '../src/core/audio';
 
 /** Synthetic spectrum: a bump of height `amp` (0..255) around frequency hz. */
 function tone(hz: number, amp: number, sr = 48000, width = 3): number[] {
@@ -17,10 +10,12 @@ function tone(hz: number, amp: number, sr = 48000, width = 3): number[] {
 }
 
 describe('frequency mapping', () => {
-  it('value k covers about k*46.9 Hz at 48 kHz', () => {
-    expect(valueFrequency(1)).toBeCloseTo(46.875, 3);
-    expect(valueFrequency(100, 44100)).toBeCloseTo(4306.6, 1);
-    expect(valueIndexFor(250)).toBe(6);
+  it.each([
+    [250, 48000, 6],
+    [4306.6, 44100, 100],
+    [46.875, 48000, 1],
+  ])('%s Hz at a sample rate of %s Hz is value %s', (hz, sampleRate, k) => {
+    expect(valueIndexFor(hz, sampleRate)).toBe(k);
   });
 });
 
@@ -73,16 +68,12 @@ describe('FrameInterpolator', () => {
 });
 
 describe('BeatDetector', () => {
-  function run(pattern: (i: number) => number[], frames: number, fps = 15) {
+  /** The frames at which a beat was found. */
+  function beatsIn(pattern: (i: number) => number[], frames: number, fps = 15): number[] {
     const d = new BeatDetector();
     const beats: number[] = [];
-    const hats: number[] = [];
-    for (let i = 0; i < frames; i++) {
-      const o = d.push(pattern(i), (i * 1000) / fps);
-      if (o.beat) beats.push(i);
-      if (o.hat) hats.push(i);
-    }
-    return { beats, hats };
+    for (let i = 0; i < frames; i++) if (d.push(pattern(i), (i * 1000) / fps).beat) beats.push(i);
+    return beats;
   }
   const quiet = () => tone(1000, 60);
   const kickEvery = (n: number) => (i: number) => {
@@ -97,22 +88,19 @@ describe('BeatDetector', () => {
     ['slow kick', 15],
   ])('finds one beat per kick: %s', (_n, every) => {
     const frames = 150;
-    const { beats } = run(kickEvery(every), frames);
+    const beats = beatsIn(kickEvery(every), frames);
     const expected = Math.floor((frames - 1) / every); // first kick has no history
     expect(beats.length).toBeGreaterThanOrEqual(expected - 2);
     expect(beats.length).toBeLessThanOrEqual(expected + 1);
     for (const b of beats.slice(2)) expect(b % every).toBe(0);
   });
 
-  it('reports no beats in steady sound or silence', () => {
-    expect(run(quiet, 100).beats).toEqual([]);
-    expect(run(() => new Array(512).fill(0), 100).beats).toEqual([]);
-  });
-
-  it('tells hats from kicks', () => {
-    const { beats, hats } = run((i) => (i % 4 === 2 ? tone(10000, 220, 48000, 20) : quiet()), 80);
-    expect(beats).toEqual([]);
-    expect(hats.length).toBeGreaterThan(10);
+  it.each([
+    ['steady sound', quiet],
+    ['silence', () => new Array(512).fill(0)],
+    ['hats without kicks', (i: number) => (i % 4 === 2 ? tone(10000, 220, 48000, 20) : quiet())],
+  ])('reports no beats in %s', (_n, pattern) => {
+    expect(beatsIn(pattern, 100)).toEqual([]);
   });
 });
 

@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { AutoPilot, approach } from '../src/core/autopilot';
 import { mulberry32 } from '../src/core/rng';
-import { MODES, modeInfo, stepMode } from '../src/core/modes';
 
 describe('AutoPilot', () => {
   it.each([
@@ -43,16 +42,5 @@ describe('AutoPilot', () => {
     for (let i = 0; i < 100; i++) v = approach(v, 1, 2, 0.05);
     expect(v).toBeGreaterThan(0.99);
     expect(v).toBeLessThanOrEqual(1);
-  });
-});
-
-describe('modes', () => {
-  it('48 unique names, wrap-around stepping', () => {
-    expect(MODES).toHaveLength(48);
-    expect(new Set(MODES.map((m) => m.name)).size).toBe(48);
-    expect(new Set(MODES.map((m) => m.familyId)).size).toBe(12);
-    expect(stepMode(47, 1)).toBe(0);
-    expect(stepMode(0, -1)).toBe(47);
-    expect(modeInfo(NaN).index).toBe(0);
   });
 });

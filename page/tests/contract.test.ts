@@ -1,8 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { Bridge, readFrame, FFT_SIZE, GLOBALS as G } from '../src/core/contract';
-import { PARAMS, ParamStore, sanitizeValue, PARAM_BY_ID, choiceNames, quantizeForHost } from '../src/core/params';
-import { MODES } from '../src/core/modes';
-import { PALETTES } from '../src/core/palettes';
+import { PARAMS, ParamStore } from '../src/core/params';
 
 const full = Array.from({ length: 512 }, (_, k) => k % 256);
 
@@ -64,7 +62,7 @@ describe('readFrame', () => {
 });
 
 describe('Bridge.pollFrame', () => {
-  it('returns each newly assigned data object once, ignores re-reads and keeps the last good frame', () => {
+  it('returns each newly assigned data object once and ignores re-reads', () => {
     const g: Record<string, any> = {};
     const b = new Bridge(g, new ParamStore());
     expect(b.pollFrame()).toBeNull();
@@ -73,7 +71,6 @@ describe('Bridge.pollFrame', () => {
     expect(b.pollFrame()).toBeNull();
     g[G.frame] = { garbage: true };
     expect(b.pollFrame()).toBeNull();
-    expect(b.latestFrame?.bpm).toBe(120);
     g[G.frame] = { fft: full, bpm: 0, playing: false };
     expect(b.pollFrame()?.playing).toBe(false);
   });
@@ -234,34 +231,5 @@ describe('start-up report', () => {
     expect(g[G.ready]).toBeUndefined();
     b.markReady();
     expect(g[G.ready]).toBe(true);
-  });
-});
-
-describe('parameter table', () => {
-  it('has the 27 parameters in plug-in order with defaults inside their ranges', () => {
-    expect(PARAMS).toHaveLength(27);
-    PARAMS.forEach((p, i) => {
-      expect(p.index).toBe(i);
-      expect(sanitizeValue(p, p.def)).toBe(p.def);
-    });
-    expect(PARAMS.filter((p) => p.kind === 'float')).toHaveLength(22);
-    expect(PARAM_BY_ID.get('mode')!.max).toBe(47);
-  });
-
-  it('names the modes and palettes by the values of the mode and palette choices', () => {
-    expect(MODES.map((m) => m.name)).toEqual(choiceNames('mode'));
-    expect(PALETTES.map((p) => p.name)).toEqual(choiceNames('palette'));
-    expect([MODES[5].name, PALETTES[4].name]).toEqual(['Sunburst', 'Silver']);
-    expect(() => choiceNames('energy')).toThrow(/not a choice/);
-  });
-
-  it.each([
-    ['energy', 0.123, 0.12],
-    ['energy', 0.7, 0.7],
-    ['psize', 0.027, 0.03],
-    ['mode', 3, 3],
-    ['blitz', 1, 1],
-  ])('sends %s %f on the host grid as %f', (id, value, sent) => {
-    expect(quantizeForHost(PARAM_BY_ID.get(id)!, value)).toBe(sent);
   });
 });

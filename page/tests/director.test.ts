@@ -5,7 +5,7 @@ import type { Bands } from '../src/core/audio';
 
 const LOUD: Bands = { bass: 0.6, mid: 0.5, high: 0.3, level: 0.6 };
 const SILENT: Bands = { bass: 0, mid: 0, high: 0, level: 0 };
-const KICK = { beat: true, strength: 1, hat: false };
+const KICK = { beat: true, strength: 1 };
 
 /** Runs `seconds` of 60 fps frames; the host plays at `bpm`. Returns the drives. */
 function run(d: Director, seconds: number, bands = LOUD, bpm = 120, startMs = 0): Drive[] {
@@ -130,5 +130,55 @@ describe('Director', () => {
     director.reset(7);
     expect(feed(director)).toEqual(first);
     expect(feed(setup({ autopilot: 1, magic: 1 }).director)).toEqual(first);
+  });
+});
+
+describe('Director blends mode changes', () => {
+  it('with the host playing the new scene starts on the next beat and blends for one beat', () => {
+    const store = new ParamStore();
+    const director = new Director(store, 1);
+    run(director, 1.1, LOUD, 120, 0); // 2.2 beats in
+    store.set('mode', 30, 'host');
+    const drives = run(director, 1.2, LOUD, 120, 1100);
+    const firstNew = drives.findIndex((d) => d.sceneMode === 30);
+    expect(drives[0].mode).toBe(30);
+    expect(drives.slice(0, firstNew).every((d) => d.sceneMode === 0 && d.blend === null)).toBe(true);
+    const phase = drives[firstNew].beatPhase;
+    expect(Math.min(phase, 1 - phase), 'on the beat grid').toBeLessThan(0.05);
+    const blending = drives.filter((d) => d.blend !== null);
+    expect(blending.length).toBeGreaterThan(25);
+    expect(blending.length).toBeLessThanOrEqual(30);
+    expect(blending.every((d, i) => i === 0 || d.blend!.progress >= blending[i - 1].blend!.progress)).toBe(true);
+    expect(
+      blending.every((d) => d.blend!.fromMode === 0),
+      'the old scene is drawn live beside the new one',
+    ).toBe(true);
+    expect(drives[drives.length - 1]).toMatchObject({ sceneMode: 30, blend: null });
+  });
+
+  it('a change during a blend starts a new blend at once from the picture on screen', () => {
+    const store = new ParamStore();
+    const director = new Director(store, 1);
+    run(director, 0.5, LOUD, 0, 0);
+    store.set('mode', 12, 'host');
+    const first = run(director, 0.2, LOUD, 0, 500);
+    expect(first[0].blend).toMatchObject({ fromMode: 0 });
+    expect(first[first.length - 1].blend?.progress).toBeLessThan(1);
+    store.set('mode', 40, 'host');
+    const second = run(director, 0.6, LOUD, 0, 700);
+    expect(second[0]).toMatchObject({ sceneMode: 40 });
+    expect(second[0].blend!.id).toBeGreaterThan(first[0].blend!.id);
+    expect(second[0].blend!.progress).toBeLessThan(0.1);
+    expect(second[0].blend!.fromMode, 'mid-blend: from a still of the mixed picture on screen').toBeNull();
+    expect(second[second.length - 1]).toMatchObject({ sceneMode: 40, blend: null });
+  });
+
+  it('stills (held envelopes) cut at once', () => {
+    const store = new ParamStore();
+    const director = new Director(store, 1);
+    director.holdEnvelopes = true;
+    run(director, 0.1, LOUD, 120, 0);
+    store.set('mode', 5, 'host');
+    expect(director.step(0, 200, LOUD)).toMatchObject({ sceneMode: 5, blend: null });
   });
 });

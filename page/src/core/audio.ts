@@ -5,12 +5,10 @@ import { FFT_SIZE, FRAME_RATE } from './contract';
 
 export const DEFAULT_SAMPLE_RATE = 48000;
 
-/** Frequency (Hz) covered by value k of a frame: value k is FFT bin 2k of a 2048-point FFT. */
-export function valueFrequency(k: number, sampleRate = DEFAULT_SAMPLE_RATE): number {
-  return (k * 2 * sampleRate) / 2048;
-}
-
-/** First value index at or above `hz`. */
+/**
+ * First value index at or above `hz`. Value k of a frame is bin 2k of a 2048-point FFT, so it
+ * covers about k·2·sampleRate/2048 Hz.
+ */
 export function valueIndexFor(hz: number, sampleRate = DEFAULT_SAMPLE_RATE): number {
   return Math.max(0, Math.min(FFT_SIZE, Math.ceil((hz * 2048) / (2 * sampleRate))));
 }
@@ -95,50 +93,34 @@ export class FrameInterpolator {
 export interface Onset {
   beat: boolean; // bass/kick onset
   strength: number; // 0..1
-  hat: boolean; // high-band onset
 }
 
 /**
- * Onset detection on successive frames: spectral flux of the bass band (and of the high band
- * for hats) against an adaptive threshold, with a refractory time so one kick gives one beat.
+ * Onset detection on successive frames: spectral flux of the bass band against an adaptive
+ * threshold, with a refractory time so one kick gives one beat.
  */
 export class BeatDetector {
   private prev: Float32Array | null = null;
   private fluxHist: number[] = [];
-  private hatHist: number[] = [];
   private lastBeat = -1e9;
-  private lastHat = -1e9;
   minGapMs = 240;
   sensitivity = 1.5;
 
   constructor(private sampleRate = DEFAULT_SAMPLE_RATE) {}
-
-  reset(): void {
-    this.prev = null;
-    this.fluxHist = [];
-    this.hatHist = [];
-  }
 
   push(fft: ArrayLike<number>, tMs: number): Onset {
     const cur = new Float32Array(FFT_SIZE);
     for (let k = 0; k < FFT_SIZE; k++) cur[k] = (fft[k] ?? 0) / 255;
     const prev = this.prev;
     this.prev = cur;
-    if (!prev) return { beat: false, strength: 0, hat: false };
+    if (!prev) return { beat: false, strength: 0 };
     const bassHi = Math.max(3, valueIndexFor(BAND_EDGES.bass[1], this.sampleRate) + 1);
-    const hiLo = valueIndexFor(BAND_EDGES.high[0], this.sampleRate);
-    const hiHi = valueIndexFor(BAND_EDGES.high[1], this.sampleRate);
     let flux = 0;
     for (let k = 0; k < bassHi; k++) flux += Math.max(0, cur[k] - prev[k]);
     flux /= bassHi;
-    let hflux = 0;
-    for (let k = hiLo; k < hiHi; k++) hflux += Math.max(0, cur[k] - prev[k]);
-    hflux /= Math.max(1, hiHi - hiLo);
 
     const beatThr = adaptiveThreshold(this.fluxHist, this.sensitivity, 0.04);
-    const hatThr = adaptiveThreshold(this.hatHist, this.sensitivity, 0.03);
     pushHist(this.fluxHist, flux, 30);
-    pushHist(this.hatHist, hflux, 30);
 
     let beat = false;
     let strength = 0;
@@ -147,12 +129,7 @@ export class BeatDetector {
       this.lastBeat = tMs;
       strength = Math.max(0, Math.min(1, flux / (beatThr * 2)));
     }
-    let hat = false;
-    if (hflux > hatThr && tMs - this.lastHat >= this.minGapMs / 2) {
-      hat = true;
-      this.lastHat = tMs;
-    }
-    return { beat, strength, hat };
+    return { beat, strength };
   }
 }
 

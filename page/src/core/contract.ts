@@ -73,7 +73,6 @@ export interface BridgeEvents {
  */
 export class Bridge {
   private lastRaw: unknown = undefined;
-  private lastFrame: Frame | null = null;
   /** host echoes that wait while an export keeps its look: the latest value per parameter */
   private heldEchoes: Map<string, unknown> | null = null;
 
@@ -85,10 +84,6 @@ export class Bridge {
 
   get inPlugin(): boolean {
     return typeof this.globals[G.platform] === 'string' && this.globals[G.platform] !== '';
-  }
-
-  get standaloneApp(): boolean {
-    return !!this.globals[G.standalone];
   }
 
   get fullscreen(): boolean {
@@ -178,15 +173,9 @@ export class Bridge {
     if (raw === this.lastRaw) return null;
     this.lastRaw = raw;
     try {
-      const frame = readFrame(raw);
-      if (frame) this.lastFrame = frame;
-      return frame;
+      return readFrame(raw);
     } catch {
       return null;
     }
-  }
-
-  get latestFrame(): Frame | null {
-    return this.lastFrame;
   }
 }

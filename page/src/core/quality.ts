@@ -20,14 +20,11 @@ export function initialScale(width: number, height: number): number {
 
 export class AdaptiveQuality {
   state: QualityState = { scale: 0.75, bloomScale: 0.25 };
-  private samples: number[] = [];
+  private sampleCount = 0;
   private sampleSum = 0;
   private goodWindows = 0;
   private cooldown = 0;
   readonly window = 24;
-  lastMedian = 0;
-  lastMean = 0;
-  lastP95 = 0;
 
   constructor(initial?: Partial<QualityState>) {
     Object.assign(this.state, initial);
@@ -37,18 +34,13 @@ export class AdaptiveQuality {
   /** Feed one display frame time (ms). Returns true when the state changed. */
   frame(dtMs: number): boolean {
     if (!Number.isFinite(dtMs) || dtMs <= 0 || dtMs > 1000) return false; // tab was hidden etc.
-    this.samples.push(dtMs);
+    this.sampleCount++;
     this.sampleSum += dtMs;
     // a window is 24 frames, or at least 6 frames spanning 600 ms when frames are slow
-    if (this.samples.length < this.window && !(this.samples.length >= 6 && this.sampleSum >= 600)) return false;
+    if (this.sampleCount < this.window && !(this.sampleCount >= 6 && this.sampleSum >= 600)) return false;
+    const mean = this.sampleSum / this.sampleCount;
+    this.sampleCount = 0;
     this.sampleSum = 0;
-    const sorted = [...this.samples].sort((a, b) => a - b);
-    this.samples = [];
-    const median = sorted[sorted.length >> 1];
-    const mean = sorted.reduce((a, b) => a + b, 0) / sorted.length;
-    this.lastMedian = median;
-    this.lastMean = mean;
-    this.lastP95 = sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))];
     if (this.cooldown > 0) {
       this.cooldown--;
       return false;

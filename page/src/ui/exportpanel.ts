@@ -13,18 +13,12 @@ import {
 import { AudioFileError, decodeAudioFile } from '../export/decode';
 import { ExportError, pickFormat, runExport, type ExportProgress, type FrameRenderer } from '../export/exporter';
 import type { ExportSink } from '../export/sink';
+import { el } from './dom';
 
 export interface ExportPanelActions {
   /** the page's renderer for one export, or null when the page cannot draw (no WebGL) */
   renderer(autoPilot: boolean): FrameRenderer | null;
   sink(): ExportSink;
-}
-
-function el<K extends keyof HTMLElementTagNameMap>(tag: K, cls?: string, text?: string): HTMLElementTagNameMap[K] {
-  const e = document.createElement(tag);
-  if (cls) e.className = cls;
-  if (text !== undefined) e.textContent = text;
-  return e;
 }
 
 function field(label: string, control: HTMLElement): HTMLLabelElement {

@@ -1,6 +1,7 @@
 import { PARAMS, type ParamDef, type ParamStore } from '../core/params';
 import { FAMILIES, MODES, modeInfo } from '../core/modes';
 import { PALETTES } from '../core/palettes';
+import { el } from './dom';
 
 export interface OverlayActions {
   send(id: string, value: number): void;
@@ -8,13 +9,6 @@ export interface OverlayActions {
 }
 
 const IDLE_MS = 3000;
-
-function el<K extends keyof HTMLElementTagNameMap>(tag: K, cls?: string, text?: string): HTMLElementTagNameMap[K] {
-  const element = document.createElement(tag);
-  if (cls) element.className = cls;
-  if (text !== undefined) element.textContent = text;
-  return element;
-}
 
 function fmt(def: ParamDef, value: number): string {
   if (def.kind === 'float') return Math.round(value * 100) + '%';
