@@ -45,8 +45,7 @@ TEST (SafeUnzip, UnpacksOnlyIntoAFreshFolderAndFailsOnWriteErrors)
     // full disk) fails the unpacking instead of leaving a cut-off file behind as complete.
     const auto limited = temp.root.getChildFile ("limited");
     limited.createDirectory();
-    const auto result = [&]
-    {
+    const auto result = [&] {
         FileSizeLimit limit (65536);
         return unzipInside (zip, limited);
     }();
