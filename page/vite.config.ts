@@ -20,7 +20,9 @@ function buildStamp(): Plugin {
 
 // The page is loaded from the plug-in's resource provider (juce://... or https://juce.backend/).
 // Module scripts are fetched in CORS mode, which custom schemes do not always allow, so the
-// bundle is emitted as one classic deferred script instead.
+// bundle is emitted as one classic deferred script instead. A classic script takes the page's
+// encoding, which WebKitGTK sets to windows-1252 for the provider's pages whatever the meta tag
+// says, so the script is marked UTF-8 itself.
 function classicScript(): Plugin {
   return {
     name: 'vexilune-classic-script',
@@ -30,8 +32,8 @@ function classicScript(): Plugin {
       order: 'post',
       handler(html) {
         return html
-          .replace(/<script type="module" crossorigin src=/g, '<script defer src=')
-          .replace(/<script type="module" src=/g, '<script defer src=')
+          .replace(/<script type="module" crossorigin src=/g, '<script defer charset="utf-8" src=')
+          .replace(/<script type="module" src=/g, '<script defer charset="utf-8" src=')
           .replace(/<link rel="stylesheet" crossorigin href=/g, '<link rel="stylesheet" href=');
       },
     },

@@ -78,6 +78,11 @@ TEST (VideoExport, TheEmbeddedPageExportsAWebMWithSoundThroughTheSaveDialog)
     ExportWindow window (chosen);
     ASSERT_TRUE (window.load())
         << evaluateInPage (window.browser(), "location.href + ' ' + document.documentElement.outerHTML.slice(0, 400)").value_or ("no answer").toString();
+    // The engine reads the page as windows-1252 whatever its meta tag says, so the bundle's own
+    // text ("01 · Swarm Web") is right only when its script is marked UTF-8. (Compared as escapes:
+    // the framework's Linux bridge garbles results that are not ASCII.)
+    EXPECT_TRUE ((bool) evaluateInPage (window.browser(), "/^01%20%C2%B7%20/.test(encodeURIComponent(document.querySelector('.hud-family').textContent))").value_or (false))
+        << evaluateInPage (window.browser(), "encodeURIComponent(document.querySelector('.hud-family').textContent)").value_or ("no answer").toString();
     // 2 s with one burst at 1 s, 320x180
     ASSERT_TRUE ((bool) evaluateInPage (window.browser(), exportdriver::startScript (2, 2.0, 320, 180)).value_or (false));
 
