@@ -85,7 +85,8 @@ void exportOnce (int seconds, int width, int height, std::chrono::seconds report
         std::printf ("  frame %d of %d: web process RSS %ld-%ld MiB\n", (int) progress["framesDone"], (int) progress["frameCount"], lowSinceReport / 1024, highSinceReport / 1024);
         lowSinceReport = std::numeric_limits<long>::max();
         highSinceReport = 0;
-        std::fflush (stdout); });
+        std::fflush (stdout);
+    });
     const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     const auto progress = evaluateInPage (*host.browser, "JSON.stringify(window.__vexiluneTest.exportProgress())").value_or ("{}");
     const auto parsed = juce::JSON::parse (progress.toString());

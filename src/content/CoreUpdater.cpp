@@ -234,7 +234,8 @@ void runAttempt (const Attempt& attempt)
         record.version = offer->release.version;
         record.installedAt = juce::Time::currentTimeMillis();
         record.releasedAt = offer->release.releasedAt;
-        record.proven = false; });
+        record.proven = false;
+    });
 
     // Without the record the previous copy stays the current one, so it must stay on disk.
     if (! recorded)

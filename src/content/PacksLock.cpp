@@ -43,7 +43,8 @@ PacksLock::PacksLock (const juce::File& lockFile, int timeoutMs)
 
     locked = tryUntil (timeoutMs, [this] {
         OVERLAPPED overlapped {};
-        return LockFileEx (handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &overlapped) != 0; });
+        return LockFileEx (handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &overlapped) != 0;
+    });
 }
 
 PacksLock::~PacksLock()

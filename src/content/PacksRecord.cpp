@@ -74,7 +74,8 @@ bool markProven (const juce::File& packs, const juce::String& version)
 {
     return change (packs, messageThreadLockTimeoutMs, [&version] (PacksRecord& record) {
         if (record.version == version)
-            record.proven = true; });
+            record.proven = true;
+    });
 }
 
 bool markBad (const juce::File& packs, const juce::String& version)

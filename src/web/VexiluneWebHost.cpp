@@ -235,7 +235,8 @@ void VexiluneWebHost::evaluate (const juce::String& script, ResultCallback onRes
     ++scriptsInFlight;
     browser->evaluateJavascript (script, [host = this, onResult = std::move (onResult)] (auto result) {
         --host->scriptsInFlight;
-        onResult (std::move (result)); });
+        onResult (std::move (result));
+    });
 }
 
 void VexiluneWebHost::onExitPollReply (const juce::WebBrowserComponent::EvaluationResult& result)

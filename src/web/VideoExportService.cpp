@@ -55,7 +55,8 @@ void VideoExportService::open (const juce::Array<juce::var>& args, Completion co
             return completion (false);
 
         writer = std::make_unique<VideoFileWriter> (chosen);
-        completion (writer->isOpen()); });
+        completion (writer->isOpen());
+    });
 }
 
 void VideoExportService::write (const juce::Array<juce::var>& args, Completion completion)

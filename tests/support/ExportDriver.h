@@ -59,7 +59,8 @@ inline juce::String waitForOutcome (juce::WebBrowserComponent& browser, int time
         if (whileWaiting)
             whileWaiting();
         outcome = evaluateInPage (browser, outcomeScript, 2000).value_or ("").toString();
-        return outcome.isNotEmpty(); },
+        return outcome.isNotEmpty();
+    },
                        timeoutMilliseconds);
     return outcome;
 }

@@ -21,7 +21,8 @@ inline std::optional<juce::var> evaluateInPage (juce::WebBrowserComponent& brows
     browser.evaluateJavascript (script, [done, value] (juce::WebBrowserComponent::EvaluationResult result) {
         if (const auto* v = result.getResult())
             *value = *v;
-        *done = true; });
+        *done = true;
+    });
 
     pumpMessagesUntil ([done] { return *done; },
                        timeoutMilliseconds);
@@ -33,6 +34,7 @@ inline bool waitForFixturePage (juce::WebBrowserComponent& browser, int timeoutM
 {
     return pumpMessagesUntil ([&browser] {
         const auto ready = evaluateInPage (browser, "!!(window.__test && window.__test.moduleLoaded)", 2000);
-        return ready.has_value() && (bool) *ready; },
+        return ready.has_value() && (bool) *ready;
+    },
                               timeoutMilliseconds);
 }
