@@ -32,7 +32,7 @@ export function pageFrameRenderer(
       hooks.holdHostChanges(true);
       savedAutoPilot = parts.store.get('autopilot');
       if (autoPilot) parts.store.set('autopilot', 1, 'auto');
-      parts.startFixed(plan.fps);
+      parts.startFixed(plan.fps, plan.sampleRate);
     },
     draw(frame) {
       parts.step(parts.clock.fixedStep(), frame);
