@@ -44,6 +44,7 @@ function notesWav(seconds, beat = false) {
 before(async () => {
   dir = mkdtempSync(path.join(tmpdir(), 'vexilune-export-'));
   writeFileSync(path.join(dir, 'Click Track.wav'), clickWav());
+  writeFileSync(path.join(dir, 'Soft Notes.wav'), notesWav(4));
   writeFileSync(path.join(dir, 'Notes and Beat.wav'), notesWav(1.5, true));
   writeFileSync(path.join(dir, 'empty.wav'), Buffer.alloc(0));
   writeFileSync(path.join(dir, 'noise.mp3'), Buffer.from('this is not audio at all'.repeat(40)));
@@ -214,6 +215,13 @@ function decodeFrames(page, file) {
   );
 }
 
+/** The frame, from 3 before `frame` to 6 after it, whose mean luminance rises most over the one before. */
+function brightestRise(lum, frame) {
+  let best = frame - 3;
+  for (let n = best; n <= frame + 6; n++) if (lum[n] - lum[n - 1] > lum[best] - lum[best - 1]) best = n;
+  return best;
+}
+
 /** Init script: keeps a digest of every frame the page hands to the video encoder, in order. */
 function digestEncodedFrames() {
   window.__frameDigests = [];
@@ -279,6 +287,24 @@ describe('video export', () => {
       'two exports of the same input give the same frames',
     );
     await second.context.close();
+  });
+
+  test('soft notes after silence brighten the picture in the frame in which they are heard', async () => {
+    const exported = await exportOnce('picker', { file: 'Soft Notes.wav' });
+    const lum = (await decodeFrames(exported.page, await demux(exported.bytes))).map((f) => f.lum);
+    assert.equal(lum.length, 120);
+    const found = NOTES.map(({ at }) => {
+      const onset = Math.floor(at * 30);
+      return { onset, brightest: brightestRise(lum, onset) };
+    });
+    const summary = found.map((f) => `${f.onset}->${f.brightest}`).join(' ');
+    console.log(`# onset frame -> frame of the largest brightening: ${summary}`);
+    for (const { onset, brightest } of found)
+      assert.ok(
+        Math.abs(brightest - onset) <= 1,
+        `a note in frame ${onset} brightens frame ${brightest} most: ${summary}`,
+      );
+    await exported.context.close();
   });
 
   test('two exports at 1280x720 in two page loads draw the same frames, whatever ran live before', async () => {

@@ -68,17 +68,20 @@ function onFrame(frame: Frame, nowMs: number): void {
 
 /**
  * One display frame at the clock's page time, advancing `dt` seconds. `frame` is the input
- * frame that arrived for it (the bridge's or the analyser's when omitted). Returns what drove
- * the frame, or null without a renderer.
+ * frame that arrived for it (the bridge's or the analyser's when omitted). `shown`, when given,
+ * is the spectrum the picture shows as it is, in place of the blend between the frames that
+ * arrived: an export's analysis of the frame's own time. Returns what drove the frame, or null
+ * without a renderer.
  */
-function step(dt: number, frame: Frame | null | undefined = undefined): Drive | null {
+function step(dt: number, frame: Frame | null | undefined = undefined, shown?: Uint8Array): Drive | null {
   const { clock, interpolator, director, engine } = parts;
   const nowMs = clock.nowMs;
   const input = frame !== undefined ? frame : standalone ? standalone.poll(nowMs) : bridge.pollFrame();
   if (input) onFrame(input, nowMs);
   if (!engine) return null;
   const held = clock.mode === 'held';
-  if (!held && nowMs - parts.lastFrameAtMs > FRAME_TIMEOUT_MS) interpolator.decay(Math.pow(0.1, dt));
+  if (shown) interpolator.set(shown);
+  else if (!held && nowMs - parts.lastFrameAtMs > FRAME_TIMEOUT_MS) interpolator.decay(Math.pow(0.1, dt));
   const spectrum = interpolator.sample(held ? Number.MAX_SAFE_INTEGER : nowMs);
   const sampleRate = clock.mode === 'fixed' ? fixedSampleRate : (standalone?.sampleRate ?? DEFAULT_SAMPLE_RATE);
   const drive = director.step(dt, nowMs, bandEnergies(spectrum, sampleRate, 1));

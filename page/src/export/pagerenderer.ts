@@ -34,8 +34,8 @@ export function pageFrameRenderer(
       if (autoPilot) parts.store.set('autopilot', 1, 'auto');
       parts.startFixed(plan.fps, plan.sampleRate);
     },
-    draw(frame) {
-      parts.step(parts.clock.fixedStep(), frame);
+    draw(frame, spectrum) {
+      parts.step(parts.clock.fixedStep(), frame, spectrum);
       parts.engine?.finish();
     },
     end() {
