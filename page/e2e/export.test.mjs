@@ -10,10 +10,19 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { Input, ALL_FORMATS, BufferSource, EncodedPacketSink } from 'mediabunny';
 import { startServer, launch, pageDir } from './harness.mjs';
-import { wavFile, noise } from './wav.mjs';
+import { wavFile, noise, pluck, kick, mix } from './wav.mjs';
 
 const RATE = 48000;
 const CLICK_SAMPLE = RATE; // exactly 1.000 s
+/** Plucked notes after silence: their onsets fall early, midway and late in frames of 30 fps. */
+const NOTES = [
+  { at: 0.4, hz: 110, attack: 0.015 },
+  { at: 0.97, hz: 147, attack: 0.025 },
+  { at: 1.51, hz: 196, attack: 0.01 },
+  { at: 2.08, hz: 123, attack: 0.02 },
+  { at: 2.62, hz: 165, attack: 0.03 },
+  { at: 3.19, hz: 98, attack: 0.012 },
+];
 let server, browser, dir;
 
 /** 3 s of stereo audio: silence with a 20 ms burst of noise at 1.000 s. */
@@ -24,9 +33,19 @@ function clickWav(seconds = 3) {
   return wavFile([samples, samples], RATE);
 }
 
+/** `seconds` of the plucked notes, with a kick every half second from 0.25 s when `beat`. */
+function notesWav(seconds, beat = false) {
+  const sounds = NOTES.map(({ at, ...note }) => ({ at, sound: pluck(RATE, note) }));
+  if (beat) for (let at = 0.25; at < seconds; at += 0.5) sounds.push({ at, sound: kick(RATE) });
+  const samples = mix(seconds, RATE, sounds);
+  return wavFile([samples, samples], RATE);
+}
+
 before(async () => {
   dir = mkdtempSync(path.join(tmpdir(), 'vexilune-export-'));
   writeFileSync(path.join(dir, 'Click Track.wav'), clickWav());
+  writeFileSync(path.join(dir, 'Soft Notes.wav'), notesWav(4));
+  writeFileSync(path.join(dir, 'Notes and Beat.wav'), notesWav(1.5, true));
   writeFileSync(path.join(dir, 'empty.wav'), Buffer.alloc(0));
   writeFileSync(path.join(dir, 'noise.mp3'), Buffer.from('this is not audio at all'.repeat(40)));
   server = await startServer(pageDir);
@@ -67,10 +86,10 @@ async function openPage({ init = null, saveTo = 'picker' } = {}) {
 }
 
 /** Fills the dialog and presses Export. */
-async function startExport(page, { file = 'Click Track.wav', start = '', end = '' } = {}) {
+async function startExport(page, { file = 'Click Track.wav', size = '320×180', start = '', end = '' } = {}) {
   await page.evaluate(() => document.getElementById('export-open').click());
   await page.setInputFiles('input[name=audio]', path.join(dir, file));
-  await page.selectOption('select[name=size]', { label: '320×180' });
+  await page.selectOption('select[name=size]', { label: size });
   await page.selectOption('select[name=fps]', '30');
   await page.fill('input[name=start]', start);
   await page.fill('input[name=end]', end);
@@ -87,7 +106,7 @@ const message = (page) =>
           : null;
       },
       null,
-      { timeout: 120000 },
+      { timeout: 600000 },
     )
     .then((h) => h.jsonValue());
 
@@ -104,11 +123,11 @@ const savedFiles = (page) =>
     return files;
   });
 
-/** Exports the click track; returns the file's bytes and name. */
-async function exportOnce(saveTo) {
+/** Exports a file (the click track unless `input` names another); returns the file's bytes and name. */
+async function exportOnce(saveTo, input = {}) {
   const { page, context, problems } = await openPage({ saveTo });
   const download = saveTo === 'picker' ? null : page.waitForEvent('download', { timeout: 120000 });
-  await startExport(page);
+  await startExport(page, input);
   const done = await message(page);
   assert.equal(done.kind, 'done', done.text);
   assert.deepEqual(problems, []);
@@ -196,6 +215,31 @@ function decodeFrames(page, file) {
   );
 }
 
+/** The frame, from 3 before `frame` to 6 after it, whose mean luminance rises most over the one before. */
+function brightestRise(lum, frame) {
+  let best = frame - 3;
+  for (let n = best; n <= frame + 6; n++) if (lum[n] - lum[n - 1] > lum[best] - lum[best - 1]) best = n;
+  return best;
+}
+
+/** Init script: keeps a digest of every frame the page hands to the video encoder, in order. */
+function digestEncodedFrames() {
+  window.__frameDigests = [];
+  const encode = VideoEncoder.prototype.encode;
+  VideoEncoder.prototype.encode = function (frame, options) {
+    const copy = frame.clone();
+    const pixels = new Uint8Array(copy.allocationSize());
+    window.__frameDigests.push(
+      copy.copyTo(pixels).then(async () => {
+        copy.close();
+        const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', pixels));
+        return Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
+      }),
+    );
+    return encode.call(this, frame, options);
+  };
+}
+
 describe('video export', () => {
   test('a 3 s clip at 320x180: duration, rate, size, sound, the click in its frame, the same file twice', async () => {
     // saved into the picked file as it is made; the second time the picker refuses and the
@@ -243,6 +287,47 @@ describe('video export', () => {
       'two exports of the same input give the same frames',
     );
     await second.context.close();
+  });
+
+  test('soft notes after silence brighten the picture in the frame in which they are heard', async () => {
+    const exported = await exportOnce('picker', { file: 'Soft Notes.wav' });
+    const lum = (await decodeFrames(exported.page, await demux(exported.bytes))).map((f) => f.lum);
+    assert.equal(lum.length, 120);
+    const found = NOTES.map(({ at }) => {
+      const onset = Math.floor(at * 30);
+      return { onset, brightest: brightestRise(lum, onset) };
+    });
+    const summary = found.map((f) => `${f.onset}->${f.brightest}`).join(' ');
+    console.log(`# onset frame -> frame of the largest brightening: ${summary}`);
+    for (const { onset, brightest } of found)
+      assert.ok(
+        Math.abs(brightest - onset) <= 1,
+        `a note in frame ${onset} brightens frame ${brightest} most: ${summary}`,
+      );
+    await exported.context.close();
+  });
+
+  test('two exports at 1280x720 in two page loads draw the same frames, whatever ran live before', async () => {
+    // Chromium's H.264 encoder does not give the same bytes twice at this size: the frames are
+    // compared as the page hands them to the encoder
+    const digests = [];
+    for (const liveAudio of [false, true]) {
+      const { page, context, problems } = await openPage({ init: digestEncodedFrames });
+      if (liveAudio) {
+        await page.mouse.move(40, 40);
+        await page.getByRole('button', { name: 'Demo beat' }).click();
+        await page.waitForFunction(() => window.__vexiluneTest.info().framesReceived > 30, null, { timeout: 30000 });
+      } else await page.waitForFunction(() => window.__vexiluneTest.frameTimes().length > 10);
+      await startExport(page, { file: 'Notes and Beat.wav', size: '1280×720 (HD)' });
+      const done = await message(page);
+      assert.equal(done.kind, 'done', done.text);
+      digests.push(await page.evaluate(() => Promise.all(window.__frameDigests)));
+      assert.deepEqual(problems, []);
+      await context.close();
+    }
+    assert.equal(digests[0].length, 45);
+    const differing = digests[0].flatMap((digest, n) => (digest === digests[1][n] ? [] : [n]));
+    assert.deepEqual(differing, [], `frames that differ after live audio: ${differing.join(' ')}`);
   });
 
   test('Cancel stops the export and leaves no file; the dialog and live visuals come back', async () => {

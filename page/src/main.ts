@@ -57,6 +57,8 @@ const parts: PageParts = {
 
 /** Width / height of the picture while an export draws it at its own size. */
 let exportAspect: number | null = null;
+/** Sample rate of the analysis behind a fixed-step run's frames: an export's, not the live input's. */
+let fixedSampleRate = DEFAULT_SAMPLE_RATE;
 
 function onFrame(frame: Frame, nowMs: number): void {
   parts.interpolator.push(frame.fft, nowMs);
@@ -67,31 +69,39 @@ function onFrame(frame: Frame, nowMs: number): void {
 
 /**
  * One display frame at the clock's page time, advancing `dt` seconds. `frame` is the input
- * frame that arrived for it (the bridge's or the analyser's when omitted). Returns what drove
- * the frame, or null without a renderer.
+ * frame that arrived for it (the bridge's or the analyser's when omitted). `shown`, when given,
+ * is the spectrum the picture shows as it is, in place of the blend between the frames that
+ * arrived: an export's analysis of the frame's own time. Returns what drove the frame, or null
+ * without a renderer.
  */
-function step(dt: number, frame: Frame | null | undefined = undefined): Drive | null {
+function step(dt: number, frame: Frame | null | undefined = undefined, shown?: Uint8Array): Drive | null {
   const { clock, interpolator, director, engine } = parts;
   const nowMs = clock.nowMs;
   const input = frame !== undefined ? frame : standalone ? standalone.poll(nowMs) : bridge.pollFrame();
   if (input) onFrame(input, nowMs);
   if (!engine) return null;
   const held = clock.mode === 'held';
-  if (!held && nowMs - parts.lastFrameAtMs > FRAME_TIMEOUT_MS) interpolator.decay(Math.pow(0.1, dt));
+  if (shown) interpolator.set(shown);
+  else if (!held && nowMs - parts.lastFrameAtMs > FRAME_TIMEOUT_MS) interpolator.decay(Math.pow(0.1, dt));
   const spectrum = interpolator.sample(held ? Number.MAX_SAFE_INTEGER : nowMs);
-  const drive = director.step(dt, nowMs, bandEnergies(spectrum, standalone?.sampleRate ?? DEFAULT_SAMPLE_RATE, 1));
+  const sampleRate = clock.mode === 'fixed' ? fixedSampleRate : (standalone?.sampleRate ?? DEFAULT_SAMPLE_RATE);
+  const drive = director.step(dt, nowMs, bandEnergies(spectrum, sampleRate, 1));
   overlay?.showMode(drive.mode);
   engine.render(drive, spectrum, exportAspect ?? (window.innerWidth || 1) / (window.innerHeight || 1));
   return drive;
 }
 
-/** Deterministic stepping at `fps` from a fresh state: same seed, empty analysis, new scenes. */
-function startFixed(fps: number): void {
+/**
+ * Deterministic stepping at `fps` from a fresh state: same seed, empty analysis, new scenes, and
+ * the frames' own sample rate whatever the live input's is.
+ */
+function startFixed(fps: number, sampleRate = DEFAULT_SAMPLE_RATE): void {
   parts.clock.startFixed(1000 / fps);
+  fixedSampleRate = sampleRate;
   parts.director.reset(parts.seed);
   parts.director.holdEnvelopes = false;
   parts.interpolator = new FrameInterpolator();
-  parts.detector = new BeatDetector();
+  parts.detector = new BeatDetector(sampleRate);
   parts.lastFrameAtMs = -1e9;
   parts.engine?.resetScenes();
 }

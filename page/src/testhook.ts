@@ -32,10 +32,16 @@ export interface PageParts {
   qualityHeld: boolean;
   lastFrameAtMs: number;
   seed: number;
-  /** one display frame advancing `dt` seconds at the clock's page time */
-  step(dt: number, frame?: Frame | null): Drive | null;
-  /** from here on the page moves only by fixed steps of 1/fps, from a fresh state */
-  startFixed(fps: number): void;
+  /**
+   * one display frame advancing `dt` seconds at the clock's page time, with the input frame that
+   * arrived for it and, when given, the spectrum the picture shows as it is
+   */
+  step(dt: number, frame?: Frame | null, shown?: Uint8Array): Drive | null;
+  /**
+   * from here on the page moves only by fixed steps of 1/fps, from a fresh state, its frames
+   * analysed at `sampleRate` (the plug-in's when not given)
+   */
+  startFixed(fps: number, sampleRate?: number): void;
 }
 
 export function installTestHook(globals: Record<string, unknown>, page: PageParts): void {

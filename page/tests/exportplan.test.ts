@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  beatAnalysisSeconds,
   clockText,
   frameTimestampUs,
   frameTrackSeconds,
@@ -86,6 +87,20 @@ describe('export plan', () => {
     // at 30 fps from 0: every second frame, frame 30 (1.000 s) brings spectrum frame 15
     const plan = planOf({ fps: 30 }, 3);
     expect([28, 29, 30, 31].map((n) => spectrumFrameDue(plan, n))).toEqual([14, null, 15, null]);
+  });
+
+  it('the spectrum frame that arrives with a picture answers for the 15th of a second centred on it', () => {
+    // a quarter window is 10.67 ms at 48 kHz: windows centred on the end of the 15th of a second less that
+    const cases = [
+      // fps, clip start, frame, the beat detection's window centre (s)
+      [30, 0, 0, 0.0393333],
+      [30, 1.7, 30, 2.7393333],
+      [60, 0, 6, 0.131],
+    ];
+    for (const [fps, startSeconds, n, centre] of cases) {
+      const plan = planOf({ fps, startSeconds, endSeconds: startSeconds + 2 }, 10);
+      expect(beatAnalysisSeconds(plan, n)).toBeCloseTo(centre, 6);
+    }
   });
 
   it('suggests a file name from the audio file name', () => {

@@ -33,24 +33,50 @@ describe('spectrum analysis', () => {
     expect(differing).toBeLessThan(passes.length * 10);
   });
 
-  it('the frame for time t holds every second byte of the pass whose window holds t', () => {
-    const track = new TrackSpectrum(samples, fixture.sampleRate);
-    // 15 Hz frames against 2048-sample passes at 48 kHz: frame k at sample 3200k
-    const cases = [
-      [0, 0],
-      [1, 1],
-      [2, 3],
-      [5, 7],
-    ];
-    for (const [frameIndex, pass] of cases) {
-      expect(track.passForFrame(frameIndex)).toBe(pass);
-      const frame = track.frame(frameIndex);
-      const want = Uint8Array.from({ length: 512 }, (_, k) => expected[pass][2 * k]);
-      const worst = Math.max(...frame.fft.map((v, k) => Math.abs(v - want[k])));
-      expect(worst, `frame ${frameIndex}`).toBeLessThanOrEqual(1);
+  it('an export reads windows every quarter window: the plug-in passes, and between them its analysis of the track a quarter window later', () => {
+    const track = new TrackSpectrum([channel(fixture.left), channel(fixture.right)], fixture.sampleRate);
+    expect(track.windowCount).toBe(4 * expected.length - 3);
+    const later = [1, 2, 3].map((quarters) => analysePasses(samples.subarray(quarters * 512)));
+    const seconds = (sample: number) => sample / fixture.sampleRate;
+    for (let window = 0; window < track.windowCount; window++) {
+      const quarters = window % 4;
+      const pass = (window - quarters) / 4;
+      const want = quarters === 0 ? expected[pass] : later[quarters - 1][pass];
+      const centre = seconds(window * 512 + 1024);
+      const end = seconds(window * 512 + 2048);
+      const frames = [
+        // the nearest window to anywhere within 5 ms of its centre
+        ...[-0.005, 0, 0.005].map((offset) => track.frameCentredAt(centre + offset)),
+        // the latest window to end by its end, and by any time before the next one ends
+        ...[0, 0.01].map((offset) => track.frameEndingBy(end + offset)),
+      ];
+      for (const { fft } of frames) {
+        const worst = Math.max(...Array.from(fft, (v, k) => Math.abs(v - want[2 * k])));
+        expect(worst, `window ${window}`).toBeLessThanOrEqual(quarters === 0 ? 1 : 0);
+      }
     }
-    // past the end the last pass stays
-    expect(Array.from(track.frame(1000).fft)).toEqual(Array.from(track.frame(track.passCount * 3).fft));
+  });
+
+  it('silence before the first window, the last window past the end, silence from a track shorter than a window', () => {
+    const silence = new Array(512).fill(0);
+    const track = new TrackSpectrum([channel(fixture.left), channel(fixture.right)], fixture.sampleRate);
+    const firstEnd = 2048 / fixture.sampleRate;
+    expect(Array.from(track.frameEndingBy(firstEnd - 0.001).fft)).toEqual(silence);
+    expect(Array.from(track.frameCentredAt(0).fft)).toEqual(silence);
+    expect(Array.from(track.frameEndingBy(firstEnd).fft)).not.toEqual(silence);
+    const last = Array.from(track.frameEndingBy((fixture.passes.length * 2048) / fixture.sampleRate).fft);
+    expect(Array.from(track.frameEndingBy(1000).fft)).toEqual(last);
+    expect(Array.from(track.frameCentredAt(1000).fft)).toEqual(last);
+    const short = new TrackSpectrum([new Float32Array(2047).fill(0.5)], 48000);
+    expect(short.windowCount).toBe(0);
+    expect(Array.from(short.frameEndingBy(1).fft)).toEqual(silence);
+  });
+
+  it('reads on through the track and keeps only the last windows', () => {
+    const track = new TrackSpectrum([Float32Array.from({ length: 48000 * 2 }, (_, i) => Math.sin(i / 10))], 48000);
+    track.frameCentredAt(1.9);
+    expect(() => track.frameCentredAt(1.5)).not.toThrow();
+    expect(() => track.frameCentredAt(0.5)).toThrow(RangeError);
   });
 
   it('frame index of a time counts whole 15ths of a second', () => {

@@ -67,7 +67,7 @@ export class FrameInterpolator {
     this.tCur = tMs;
   }
 
-  /** Show exactly this spectrum from now on (no blend); used by the test hook. */
+  /** Show exactly this spectrum from now on (no blend): the test hook's stills, an export's pictures. */
   set(fft: ArrayLike<number>): void {
     for (let k = 0; k < FFT_SIZE; k++) this.cur[k] = this.prev[k] = (Number(fft[k]) || 0) / 255;
     this.tCur = -1;

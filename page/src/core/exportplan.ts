@@ -1,7 +1,7 @@
 // What a video export renders: which frames, at which track times, which audio samples, and
 // which spectrum frame arrives with each video frame. Pure code: no DOM, no WebCodecs.
 
-import { TrackSpectrum } from './spectrum';
+import { ANALYSIS_SIZE, FRAME_RATE, TrackSpectrum } from './spectrum';
 
 export interface ExportSize {
   label: string;
@@ -84,6 +84,19 @@ export function frameTimestampUs(plan: ExportPlan, n: number): number {
 /** Track time of frame n in seconds. */
 export function frameTrackSeconds(plan: ExportPlan, n: number): number {
   return plan.startSeconds + n / plan.fps;
+}
+
+/**
+ * Track time on which the analysis of the spectrum frame that arrives with video frame n is
+ * centred. The beat detection compares each spectrum frame with the one before, a 15th of a
+ * second earlier, and a beat shows in the picture its frame arrives with, so that frame answers
+ * for the 15th of a second centred on the middle of video frame n. A window shows a sound once the
+ * sound is in its later half (a loud one right at its end, a soft one nearer its centre): the
+ * middle of that half is put at the end of the 15th of a second.
+ */
+export function beatAnalysisSeconds(plan: ExportPlan, n: number): number {
+  const quarterWindow = ANALYSIS_SIZE / 4 / plan.sampleRate;
+  return frameTrackSeconds(plan, n) + 0.5 / plan.fps + 0.5 / FRAME_RATE - quarterWindow;
 }
 
 /**

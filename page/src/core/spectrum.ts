@@ -81,25 +81,34 @@ export function levelToByte(smoothedLevel: number): number {
   return Math.floor(f(smoothedLevel * 255) + 0.5) & 0xff;
 }
 
+/** The plug-in's analysis as it runs: one pass after another, each smoothed from the one before. */
+class SpectrumAnalyser {
+  private readonly smoothed = new Float32Array(ANALYSIS_BINS);
+  private readonly mags = new Float32Array(ANALYSIS_BINS);
+  private readonly re = new Float64Array(ANALYSIS_SIZE);
+  private readonly im = new Float64Array(ANALYSIS_SIZE);
+
+  /** The bytes after a pass over `block` (ANALYSIS_SIZE samples). */
+  pass(block: Float32Array): Uint8Array {
+    magnitudes(block, this.mags, this.re, this.im);
+    const bytes = new Uint8Array(ANALYSIS_BINS);
+    for (let k = 0; k < ANALYSIS_BINS; k++) {
+      this.smoothed[k] = smoothLevel(this.smoothed[k], levelFromMagnitude(this.mags[k]));
+      bytes[k] = levelToByte(this.smoothed[k]);
+    }
+    return bytes;
+  }
+}
+
 /**
  * The bytes after every analysis pass of a mono signal: pass p covers samples
  * [p * 2048, (p + 1) * 2048). A trailing part block makes no pass, as in the plug-in.
  */
 export function analysePasses(samples: Float32Array): Uint8Array[] {
+  const analyser = new SpectrumAnalyser();
   const passes: Uint8Array[] = [];
-  const smoothed = new Float32Array(ANALYSIS_BINS);
-  const mags = new Float32Array(ANALYSIS_BINS);
-  const re = new Float64Array(ANALYSIS_SIZE);
-  const im = new Float64Array(ANALYSIS_SIZE);
-  for (let start = 0; start + ANALYSIS_SIZE <= samples.length; start += ANALYSIS_SIZE) {
-    magnitudes(samples.subarray(start, start + ANALYSIS_SIZE), mags, re, im);
-    const bytes = new Uint8Array(ANALYSIS_BINS);
-    for (let k = 0; k < ANALYSIS_BINS; k++) {
-      smoothed[k] = smoothLevel(smoothed[k], levelFromMagnitude(mags[k]));
-      bytes[k] = levelToByte(smoothed[k]);
-    }
-    passes.push(bytes);
-  }
+  for (let start = 0; start + ANALYSIS_SIZE <= samples.length; start += ANALYSIS_SIZE)
+    passes.push(analyser.pass(samples.subarray(start, start + ANALYSIS_SIZE)));
   return passes;
 }
 
@@ -116,24 +125,32 @@ export function mixToMono(channels: Float32Array[]): Float32Array {
   return out;
 }
 
+/** An export's analysis windows start every quarter window. */
+const WINDOW_STEP = ANALYSIS_SIZE / 4;
+/** Windows kept behind the furthest one read: an export reads on through the track. */
+const WINDOWS_KEPT = 64;
+
 /**
- * A whole track's analysis as 15 frames a second. The passes run at the plug-in's cadence (so
- * the smoothing is the plug-in's), and the frame for time t holds every second byte of the pass
- * whose window holds t: the picture answers a sound in the frame of the sound, where the live
- * plug-in lags by up to one pass.
+ * A track's analysis for an export, read at any time. The plug-in's analysis (its windows, levels
+ * and smoothing from pass to pass) runs over the track four times, each run a quarter window later
+ * than the one before, so that a window is centred within 5.3 ms of any time at 48 kHz; the first
+ * run's passes are the plug-in's own. Windows are analysed as the export reads on, and only the
+ * last few are kept.
  */
 export class TrackSpectrum {
-  private readonly passes: Uint8Array[];
+  private readonly runs = Array.from({ length: ANALYSIS_SIZE / WINDOW_STEP }, () => new SpectrumAnalyser());
+  /** every second byte of the windows analysed lately, by index: window j starts at sample j * WINDOW_STEP */
+  private readonly windows = new Map<number, Uint8Array>();
+  private analysed = 0;
+  /** how many windows fit in the track */
+  readonly windowCount: number;
 
   constructor(
-    samples: Float32Array,
+    private readonly channels: Float32Array[],
     readonly sampleRate: number,
   ) {
-    this.passes = analysePasses(samples);
-  }
-
-  get passCount(): number {
-    return this.passes.length;
+    const length = channels[0]?.length ?? 0;
+    this.windowCount = length < ANALYSIS_SIZE ? 0 : Math.floor((length - ANALYSIS_SIZE) / WINDOW_STEP) + 1;
   }
 
   /** Index of the 15 Hz frame due at or before `seconds`. */
@@ -141,16 +158,36 @@ export class TrackSpectrum {
     return Math.floor(seconds * FRAME_RATE + 1e-9);
   }
 
-  /** Index of the pass whose window holds the time of frame `frameIndex`. */
-  passForFrame(frameIndex: number): number {
-    return Math.floor(Math.floor((frameIndex * this.sampleRate) / FRAME_RATE + 1e-6) / ANALYSIS_SIZE);
+  /** The frame of the window centred nearest `seconds`. */
+  frameCentredAt(seconds: number): Frame {
+    return this.frame(Math.round((seconds * this.sampleRate - ANALYSIS_SIZE / 2) / WINDOW_STEP));
   }
 
-  /** The frame due at `frameIndex / 15` seconds (the last pass after the end, silence without any). */
-  frame(frameIndex: number): Frame {
+  /** The frame of the latest window that ends by `seconds`: none of its sound comes later. */
+  frameEndingBy(seconds: number): Frame {
+    return this.frame(Math.floor((seconds * this.sampleRate - ANALYSIS_SIZE) / WINDOW_STEP + 1e-6));
+  }
+
+  /** The frame of window `index`: silence before the first window, the last one past the track's end. */
+  private frame(index: number): Frame {
     const fft = new Uint8Array(FFT_SIZE);
-    const bytes = this.passes[Math.min(this.passForFrame(frameIndex), this.passes.length - 1)];
-    if (bytes) for (let k = 0; k < FFT_SIZE; k++) fft[k] = bytes[2 * k];
+    if (index >= 0 && this.windowCount > 0) fft.set(this.window(Math.min(this.windowCount - 1, index)));
     return { fft, bpm: 0, playing: false };
+  }
+
+  private window(index: number): Uint8Array {
+    for (; this.analysed <= index; this.analysed++) {
+      const start = this.analysed * WINDOW_STEP;
+      const block = mixToMono(this.channels.map((channel) => channel.subarray(start, start + ANALYSIS_SIZE)));
+      const bytes = this.runs[this.analysed % this.runs.length].pass(block);
+      this.windows.set(
+        this.analysed,
+        Uint8Array.from({ length: FFT_SIZE }, (_, k) => bytes[2 * k]),
+      );
+      this.windows.delete(this.analysed - WINDOWS_KEPT);
+    }
+    const bytes = this.windows.get(index);
+    if (!bytes) throw new RangeError(`analysis window ${index} was dropped: the track is read from its start on`);
+    return bytes;
   }
 }

@@ -20,16 +20,27 @@ import {
   type EncoderSupport,
   type ExportFormat,
 } from '../core/exportformat';
-import { frameTimestampUs, spectrumFrameDue, suggestedVideoName, type ExportPlan } from '../core/exportplan';
-import { mixToMono, TrackSpectrum } from '../core/spectrum';
+import {
+  beatAnalysisSeconds,
+  frameTimestampUs,
+  frameTrackSeconds,
+  spectrumFrameDue,
+  suggestedVideoName,
+  type ExportPlan,
+} from '../core/exportplan';
+import { TrackSpectrum } from '../core/spectrum';
 import type { ExportSink } from './sink';
 
 /** The page's side of an export: it draws each frame on `canvas`. */
 export interface FrameRenderer {
   readonly canvas: HTMLCanvasElement;
   begin(plan: ExportPlan): void;
-  /** Draws the next frame, with the spectrum frame that arrives with it; returns once it is drawn. */
-  draw(frame: Frame | null): void;
+  /**
+   * Draws the next frame showing `spectrum` (512 values of the analysis of the sound up to the
+   * frame's end); `frame`, the spectrum frame that arrives with it, drives the beat detection and
+   * the tempo. Returns once the frame is drawn.
+   */
+  draw(frame: Frame | null, spectrum: Uint8Array): void;
   end(): void;
 }
 
@@ -122,11 +133,7 @@ export async function runExport(job: ExportJob): Promise<ExportOutcome> {
   const name = suggestedVideoName(job.audioFileName, format.extension);
   if (!(await sink.open(name, format.mimeType))) return 'declined';
 
-  // the mono mix is needed only while the analysis runs: a long track's copy is not kept
-  const spectrum = new TrackSpectrum(
-    mixToMono(job.channels.map((c) => c.subarray(0, plan.firstSample + plan.sampleCount))),
-    plan.sampleRate,
-  );
+  const spectrum = new TrackSpectrum(job.channels, plan.sampleRate);
   let failure: unknown = null;
   const fail = (e: unknown) => {
     failure ??= e;
@@ -199,9 +206,14 @@ export async function runExport(job: ExportJob): Promise<ExportOutcome> {
     const keyEvery = plan.fps * KEYFRAME_SECONDS;
     for (let n = 0; n < plan.frameCount; n++) {
       if (signal.aborted || failure) break;
-      const due = spectrumFrameDue(plan, n);
+      const due = spectrumFrameDue(plan, n) !== null;
       const drawStart = performance.now();
-      job.renderer.draw(due === null ? null : spectrum.frame(due));
+      // the picture shows the analysis of the sound heard by the end of its frame: a sound
+      // changes the frame in which it is heard and none before it
+      job.renderer.draw(
+        due ? spectrum.frameCentredAt(beatAnalysisSeconds(plan, n)) : null,
+        spectrum.frameEndingBy(frameTrackSeconds(plan, n + 1)).fft,
+      );
       const videoFrame = new VideoFrame(job.renderer.canvas, {
         timestamp: frameTimestampUs(plan, n),
         duration: frameTimestampUs(plan, n + 1) - frameTimestampUs(plan, n),

@@ -32,10 +32,10 @@ export function pageFrameRenderer(
       hooks.holdHostChanges(true);
       savedAutoPilot = parts.store.get('autopilot');
       if (autoPilot) parts.store.set('autopilot', 1, 'auto');
-      parts.startFixed(plan.fps);
+      parts.startFixed(plan.fps, plan.sampleRate);
     },
-    draw(frame) {
-      parts.step(parts.clock.fixedStep(), frame);
+    draw(frame, spectrum) {
+      parts.step(parts.clock.fixedStep(), frame, spectrum);
       parts.engine?.finish();
     },
     end() {
