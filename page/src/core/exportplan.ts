@@ -1,7 +1,8 @@
 // What a video export renders: which frames, at which track times, which audio samples, and
 // which spectrum frame arrives with each video frame. Pure code: no DOM, no WebCodecs.
 
-import { ANALYSIS_SIZE, FRAME_RATE, TrackSpectrum } from './spectrum';
+import { FRAME_RATE } from './contract';
+import { ANALYSIS_SIZE, TrackSpectrum } from './spectrum';
 
 export interface ExportSize {
   label: string;
