@@ -22,6 +22,11 @@ const PATTERNS: readonly [TokenKind, RegExp][] = [
 ];
 const DIRECTIVE = /#[ \t]*[A-Za-z_]*/y;
 
+/** Whether a token is code (neither space nor comment). */
+export function isCode(t: Token): boolean {
+  return t.kind !== 'space' && t.kind !== 'comment';
+}
+
 /** Line breaks in a piece of source: '\n', or '\\\n' where a backslash continues the line. */
 export function lineBreaks(text: string): string[] {
   return text.match(/\\?\n/g) ?? [];
