@@ -3,7 +3,9 @@ import { ISFError } from '../src/isf/error';
 import {
   MAX_EXPRESSION_DEPTH,
   MAX_EXPRESSION_LENGTH,
+  MAX_EXPRESSION_MAGNITUDE,
   MAX_TEXTURE_SIZE,
+  MIN_TEXTURE_SIZE,
   evaluateSize,
   parseSizeExpression,
 } from '../src/isf/expression';
@@ -36,8 +38,8 @@ describe('size expressions', () => {
     ['sqrt', 'sqrt($WIDTH * $HEIGHT)', 1440],
     ['a fraction rounded to whole pixels', '$WIDTH / 7', 274],
     ['nested calls and spaces', ' floor ( max ( $WIDTH , $HEIGHT ) / 3 ) ', 640],
-    ['zero, clamped up to one pixel', '$WIDTH * 0', 1],
-    ['a negative size, clamped up to one pixel', '-$WIDTH', 1],
+    ['zero, clamped up to one pixel', '$WIDTH * 0', MIN_TEXTURE_SIZE],
+    ['a negative size, clamped up to one pixel', '-$WIDTH', MIN_TEXTURE_SIZE],
     ['a size beyond any texture, clamped down', '$WIDTH * 100', MAX_TEXTURE_SIZE],
   ];
   it.each(cases)('%s: %s = %d', (_name, text, expected) => {
@@ -83,7 +85,7 @@ describe('size expressions', () => {
     ['the root of a negative number', 'sqrt(-$WIDTH)', {}, /no number \(sqrt\(\) of a value outside its domain\)/],
     ['a power that runs to infinity', 'pow(10, 400)', {}, /runs beyond 1000000000 \(infinite\)/],
     ['a product that explodes', '$WIDTH * $WIDTH * $WIDTH', {}, /runs beyond 1000000000/],
-    ['an explosion that a later division would undo', '$WIDTH * 1e9 / 1e9', {}, /runs beyond/],
+    ['an explosion that a later division would undo', `$WIDTH * ${MAX_EXPRESSION_MAGNITUDE} / 1e9`, {}, /runs beyond/],
     ['a name without a value', '$zoom', {}, /reads \$zoom, which has no value/],
     ['an input value that is not a number', '$WIDTH / $blur', { blur: NaN }, /\$blur is not a number/],
     ['an infinite input value', '$WIDTH / $blur', { blur: Infinity }, /runs beyond/],

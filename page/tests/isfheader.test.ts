@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import { ISFError } from '../src/isf/error';
-import { MAX_IMPORTED, MAX_INPUTS, MAX_PASSES, MAX_SOURCE_BYTES, parseISF, type ISFHeader } from '../src/isf/header';
+import {
+  MAX_IMPORTED,
+  MAX_INPUTS,
+  MAX_NAME_LENGTH,
+  MAX_PASSES,
+  MAX_SOURCE_BYTES,
+  parseISF,
+  type ISFHeader,
+} from '../src/isf/header';
 import feedbackSmear from './fixtures/isf/Feedback Smear.fs?raw';
 import spectrumRings from './fixtures/isf/Spectrum Rings.fs?raw';
 import tileWipe from './fixtures/isf/Tile Wipe.fs?raw';
@@ -134,7 +142,12 @@ describe('parseISF refuses', () => {
     ['a gl_ name', input('"NAME": "gl_Color", "TYPE": "color"'), /"gl_Color" is reserved/, 1],
     ['a uniform of the format as a name', input('"NAME": "TIME", "TYPE": "float"'), /"TIME" is reserved/, 1],
     ['an image function as a name', input('"NAME": "IMG_PIXEL", "TYPE": "image"'), /reserved/, 1],
-    ['a very long name', input(`"NAME": "${'a'.repeat(65)}", "TYPE": "float"`), /longer than 64/, 1],
+    [
+      'a very long name',
+      input(`"NAME": "${'a'.repeat(MAX_NAME_LENGTH + 1)}", "TYPE": "float"`),
+      new RegExp(`longer than ${MAX_NAME_LENGTH} characters`),
+      1,
+    ],
     [
       'two inputs of one name',
       withHeader('{ "INPUTS": [ {"NAME": "a", "TYPE": "float"},\n{"NAME": "a", "TYPE": "bool"} ] }'),
