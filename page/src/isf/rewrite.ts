@@ -159,11 +159,9 @@ class StageWriter {
       return this.imageCall(t.text, i, this.call(i, open, end), nesting);
     }
     const asImage = IMAGE_TEXTURE_CALLS.get(t.text);
-    if (!member && called && asImage) {
+    if (!member && called && asImage && this.startsWithImage(open, end)) {
       const call = this.call(i, open, end);
-      if (ARGUMENT_COUNTS[asImage].includes(call.args.length) && this.imageName(call.args[0]) !== undefined) {
-        return this.imageCall(asImage, i, call, nesting);
-      }
+      if (ARGUMENT_COUNTS[asImage].includes(call.args.length)) return this.imageCall(asImage, i, call, nesting);
     }
     const fixed = member
       ? undefined
@@ -187,6 +185,13 @@ class StageWriter {
       if (depth === 0) return { args, close: j };
     }
     return this.fail(`the call to ${this.tokens[i].text} is not closed`, this.tokens[i]);
+  }
+
+  /** Whether the call opened by token `open` has an image name for its first argument. */
+  private startsWithImage(open: number, end: number): boolean {
+    const name = this.nextCode(open + 1, end);
+    const comma = this.nextCode(name + 1, end);
+    return comma < end && this.context.images.has(this.tokens[name].text) && this.tokens[comma].text === ',';
   }
 
   /** The image an argument names, when it is a single known image name. */
