@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { mulberry32 } from '../src/core/rng';
 import { ISFError } from '../src/isf/error';
 import { parseISF } from '../src/isf/header';
 import { lexGLSL } from '../src/isf/lexer';
@@ -446,5 +447,35 @@ describe('translateISF line map', () => {
     );
     const here = program.fragment.split('\n').findIndex((l) => l.includes('// here')) + 1;
     expect(userLine(program.fragmentLines, here)).toBe(HEADER_LINES + 7);
+  });
+});
+
+describe('parseISF and translateISF on damaged files', () => {
+  it('read or refuse with an ISFError every fixture with a few characters cut, added or copied', () => {
+    const random = mulberry32(11);
+    const pick = (n: number): number => Math.floor(random() * n);
+    const debris = '{}[](),:;"\'/*\\\n\t #$.-+019eIMG_PIXELNORMTHIS_SIZEtexture2Dgl_FragColorvarying';
+    const sources = [feedbackSmear, spectrumRings, tileWipe];
+    const outcomes = { read: 0, refused: 0 };
+    for (let n = 0; n < 1500; n++) {
+      let source = sources[n % sources.length];
+      const edits = 1 + pick(4);
+      for (let edit = 0; edit < edits; edit++) {
+        const at = pick(source.length);
+        const kind = pick(3);
+        const inserted =
+          kind === 0 ? '' : kind === 1 ? debris[pick(debris.length)] : source.slice(at, at + 1 + pick(20));
+        source = source.slice(0, at) + inserted + source.slice(at + (kind === 0 ? 1 + pick(5) : 0));
+      }
+      try {
+        translateISF(parseISF(source), n % sources.length === 1 ? spectrumRingsVertex : undefined);
+        outcomes.read++;
+      } catch (e) {
+        expect(e).toBeInstanceOf(ISFError);
+        outcomes.refused++;
+      }
+    }
+    expect(outcomes.read).toBeGreaterThan(100);
+    expect(outcomes.refused).toBeGreaterThan(100);
   });
 });
