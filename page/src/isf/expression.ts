@@ -179,8 +179,8 @@ class Parser {
   }
 
   private call(fn: string, at: number): SizeNode {
-    const spec = FUNCTIONS.get(fn);
-    if (!spec) {
+    const definition = FUNCTIONS.get(fn);
+    if (!definition) {
       const hint = fn === 'WIDTH' || fn === 'HEIGHT' ? ` (did you mean $${fn}?)` : '';
       return this.fail(`unknown name '${fn}' at character ${at + 1}${hint}`);
     }
@@ -192,9 +192,11 @@ class Parser {
         args.push(this.sum());
       }
       this.expect(')');
-      if (spec.arity === 'many' ? args.length < 2 : args.length !== spec.arity) {
+      if (definition.arity === 'many' ? args.length < 2 : args.length !== definition.arity) {
         const wanted =
-          spec.arity === 'many' ? 'at least 2 arguments' : `${spec.arity} argument${spec.arity > 1 ? 's' : ''}`;
+          definition.arity === 'many'
+            ? 'at least 2 arguments'
+            : `${definition.arity} argument${definition.arity > 1 ? 's' : ''}`;
         this.fail(`${fn}() takes ${wanted}, not ${args.length}`);
       }
       return { kind: 'call', fn, args };
