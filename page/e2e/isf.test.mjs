@@ -181,6 +181,20 @@ const FILTER = {
   ],
 };
 
+const FILTER_TOP_ROW_FIRST = {
+  ...FILTER,
+  name: "a filter reads inputImage, a texture of the caller's stored top row first",
+  images: { inputImage: { ...FILTER.images.inputImage, topRowFirst: true } },
+  shots: [
+    [
+      [0, 0, [255, 255, 0]],
+      [3, 1, [0, 0, 0]],
+      [1, 3, [0, 255, 255]],
+      [2, 2, [255, 0, 255]],
+    ],
+  ],
+};
+
 /**
  * The table: a file, what it is given, the frames drawn and the pixels expected in the shot of
  * each frame (`shots[i]` for frame i; frames without an entry are not checked).
@@ -286,6 +300,7 @@ const CASES = [
   STAMP,
   STAMP_ELEMENT,
   FILTER,
+  FILTER_TOP_ROW_FIRST,
   ...[
     [0, [RED, RED, RED, RED]],
     [0.5, [BLUE, BLUE, RED, RED]],
@@ -331,7 +346,7 @@ const CASES = [
   },
 ];
 
-const specOf = (c) => ({
+const requestOf = (c) => ({
   fs: file(c.fs),
   vs: c.vs && file(c.vs),
   size: c.size,
@@ -344,14 +359,14 @@ const specOf = (c) => ({
 describe('ISF runtime pixels', () => {
   for (const c of CASES) {
     test(c.name, async () => {
-      const result = await call('run', specOf(c));
+      const result = await call('run', requestOf(c));
       assert.equal(result.error, undefined, result.error?.message);
       c.shots.forEach((probes, i) => assertProbes(result.shots[i], probes, `${c.fs}, frame ${i}`));
     });
   }
 
   test('without renderable float textures a FLOAT buffer is 8-bit, and says so', async () => {
-    const result = await call('runWithoutFloatTargets', specOf({ fs: 'HDR Carry.fs', size: [4, 4] }));
+    const result = await call('runWithoutFloatTargets', requestOf({ fs: 'HDR Carry.fs', size: [4, 4] }));
     assert.equal(result.floatFallback, true);
     assertProbes(result.shots[0], [[1, 2, [byte(1 / 8), byte(1 / 4), byte(1 / 2)]]], 'clamped');
   });
@@ -378,7 +393,7 @@ describe('ISF refusals', () => {
   ];
   for (const [name, fs, vs, where, message] of cases) {
     test(`${name} is an ISFError at the user's line`, async () => {
-      const { error } = await call('run', specOf({ fs, vs, size: [2, 2] }));
+      const { error } = await call('run', requestOf({ fs, vs, size: [2, 2] }));
       assert.equal(error?.name, 'ISFError', error?.message);
       assert.deepEqual({ line: error.line, stage: error.stage }, where, error.message);
       assert.match(error.message, message);
@@ -393,7 +408,7 @@ describe('ISF runtime on a shared context', () => {
   ];
   for (const [name, c] of disturbed) {
     test(`draws as usual and leaves the state as it found it, with ${name}`, async () => {
-      const { before, after, shots } = await call('runInDisturbedState', specOf(c));
+      const { before, after, shots } = await call('runInDisturbedState', requestOf(c));
       assertProbes(shots[0], c.shots[0], name);
       assert.deepEqual(after, before);
     });
@@ -401,7 +416,7 @@ describe('ISF runtime on a shared context', () => {
 
   test('three.js draws the same picture before and after an ISF frame on its context', async () => {
     const c = { fs: 'Invert.fs', size: [5, 3], images: { inputImage: solid(RED) } };
-    const { first, second, isf } = await call('shareWithThree', specOf(c));
+    const { first, second, isf } = await call('shareWithThree', requestOf(c));
     assertProbes(
       isf,
       everyPixel(5, 3, () => [0, 255, 255]),
@@ -412,7 +427,7 @@ describe('ISF runtime on a shared context', () => {
   });
 
   test('a lost context is reported once and draws nothing, without throwing', async () => {
-    const result = await call('loseContext', specOf({ fs: 'Clock Bars.fs', size: [8, 2] }));
+    const result = await call('loseContext', requestOf({ fs: 'Clock Bars.fs', size: [8, 2] }));
     assert.deepEqual(result, { drawn: [true, false, false, false], reports: 1, contextLost: true });
   });
 
@@ -424,7 +439,7 @@ describe('ISF runtime on a shared context', () => {
   ];
   for (const [name, c] of disposals) {
     test(`dispose() frees every GL object it made (${name}) and no texture of the caller's`, async () => {
-      const { made, left, callersKept } = await call('countObjects', specOf(c));
+      const { made, left, callersKept } = await call('countObjects', requestOf(c));
       assert.ok(made > 0);
       assert.deepEqual(left, []);
       assert.equal(callersKept, true);

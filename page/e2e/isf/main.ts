@@ -10,7 +10,7 @@ import { createISFRuntime, type ISFRuntime } from '../../src/isf/runtime';
 import { translateISF } from '../../src/isf/translate';
 import type { ISFValue } from '../../src/isf/values';
 
-interface FrameSpec {
+interface FrameRequest {
   readonly time?: number;
   readonly timeDelta?: number;
   readonly frameIndex?: number;
@@ -25,22 +25,25 @@ interface FrameSpec {
 
 /**
  * A PNG the page loads (as an ImageBitmap, or as an <img> with `element`), or a texture of the
- * page's own: RGBA bytes, bottom row first, read without filtering.
+ * page's own: RGBA bytes, bottom row first unless `topRowFirst`, read without filtering.
  */
-type ImageSpec =
+type ImageRequest =
   | { readonly png: string; readonly element?: boolean }
-  | { readonly texture: { readonly width: number; readonly height: number; readonly pixels: readonly number[] } };
+  | {
+      readonly texture: { readonly width: number; readonly height: number; readonly pixels: readonly number[] };
+      readonly topRowFirst?: boolean;
+    };
 
-interface RunSpec {
+interface RunRequest {
   readonly fs: string;
   readonly vs?: string;
   readonly size: readonly [number, number];
   readonly inputs?: Readonly<Record<string, ISFValue>>;
-  readonly images?: Readonly<Record<string, ImageSpec>>;
+  readonly images?: Readonly<Record<string, ImageRequest>>;
   /** One array of samples per channel. */
   readonly audio?: Readonly<Record<string, readonly (readonly number[])[]>>;
   /** One frame when absent. */
-  readonly frames?: readonly FrameSpec[];
+  readonly frames?: readonly FrameRequest[];
 }
 
 interface Shot {
@@ -74,9 +77,9 @@ function refusal(e: unknown): Refusal {
   return { name: e.name, message: e.message, line, stage };
 }
 
-async function makeImages(gl: WebGL2RenderingContext, spec: RunSpec): Promise<Map<string, ISFImageSource>> {
+async function makeImages(gl: WebGL2RenderingContext, request: RunRequest): Promise<Map<string, ISFImageSource>> {
   const images = new Map<string, ISFImageSource>();
-  for (const [name, image] of Object.entries(spec.images ?? {})) {
+  for (const [name, image] of Object.entries(request.images ?? {})) {
     if ('png' in image) {
       images.set(
         name,
@@ -91,7 +94,7 @@ async function makeImages(gl: WebGL2RenderingContext, spec: RunSpec): Promise<Ma
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
     gl.bindTexture(gl.TEXTURE_2D, null);
-    images.set(name, { texture, width, height });
+    images.set(name, { texture, width, height, topRowFirst: image.topRowFirst });
   }
   return images;
 }
@@ -103,15 +106,15 @@ async function loadElement(url: string): Promise<HTMLImageElement> {
   return element;
 }
 
-function makeRuntime(gl: WebGL2RenderingContext, spec: RunSpec, onContextLost?: () => void): ISFRuntime {
-  const header = parseISF(spec.fs);
-  return createISFRuntime(gl, header, translateISF(header, spec.vs), { onContextLost });
+function makeRuntime(gl: WebGL2RenderingContext, request: RunRequest, onContextLost?: () => void): ISFRuntime {
+  const header = parseISF(request.fs);
+  return createISFRuntime(gl, header, translateISF(header, request.vs), { onContextLost });
 }
 
-function feed(runtime: ISFRuntime, spec: RunSpec, images: Map<string, ISFImageSource>): void {
-  for (const [name, value] of Object.entries(spec.inputs ?? {})) runtime.setInput(name, value);
+function feed(runtime: ISFRuntime, request: RunRequest, images: Map<string, ISFImageSource>): void {
+  for (const [name, value] of Object.entries(request.inputs ?? {})) runtime.setInput(name, value);
   for (const [name, source] of images) runtime.setImage(name, source);
-  for (const [name, channels] of Object.entries(spec.audio ?? {})) {
+  for (const [name, channels] of Object.entries(request.audio ?? {})) {
     runtime.setAudio(
       name,
       channels.map((c) => Float32Array.from(c)),
@@ -120,10 +123,10 @@ function feed(runtime: ISFRuntime, spec: RunSpec, images: Map<string, ISFImageSo
 }
 
 /** Draws the frames into the canvas of `gl`, reading it after each. */
-function play(gl: WebGL2RenderingContext, runtime: ISFRuntime, spec: RunSpec): Shot[] {
+function play(gl: WebGL2RenderingContext, runtime: ISFRuntime, request: RunRequest): Shot[] {
   const canvas = gl.canvas as HTMLCanvasElement;
-  let [width, height] = spec.size;
-  return (spec.frames ?? [{}]).map((frame, index) => {
+  let [width, height] = request.size;
+  return (request.frames ?? [{}]).map((frame, index) => {
     [width, height] = frame.size ?? [width, height];
     if (canvas.width !== width || canvas.height !== height) Object.assign(canvas, { width, height });
     for (const [name, value] of Object.entries(frame.inputs ?? {})) runtime.setInput(name, value);
@@ -150,13 +153,13 @@ function readCanvas(gl: WebGL2RenderingContext, width: number, height: number): 
 }
 
 /** Runs a file and reads every frame; its refusal when it has one. */
-async function run(spec: RunSpec, gl: WebGL2RenderingContext = shared): Promise<RunResult> {
-  const images = await makeImages(gl, spec);
+async function run(request: RunRequest, gl: WebGL2RenderingContext = shared): Promise<RunResult> {
+  const images = await makeImages(gl, request);
   let runtime: ISFRuntime | undefined;
   try {
-    runtime = makeRuntime(gl, spec);
-    feed(runtime, spec, images);
-    return { shots: play(gl, runtime, spec), floatFallback: runtime.floatFallback };
+    runtime = makeRuntime(gl, request);
+    feed(runtime, request, images);
+    return { shots: play(gl, runtime, request), floatFallback: runtime.floatFallback };
   } catch (e) {
     return { error: refusal(e) };
   } finally {
@@ -165,13 +168,13 @@ async function run(spec: RunSpec, gl: WebGL2RenderingContext = shared): Promise<
 }
 
 /** Runs a file on a context of its own that hides the extensions that make float textures renderable. */
-async function runWithoutFloatTargets(spec: RunSpec): Promise<RunResult> {
+async function runWithoutFloatTargets(request: RunRequest): Promise<RunResult> {
   const gl = newContext();
   const hidden = new Set(['EXT_color_buffer_float', 'EXT_color_buffer_half_float']);
   const getExtension = gl.getExtension.bind(gl);
   gl.getExtension = ((name: string) => (hidden.has(name) ? null : getExtension(name))) as typeof gl.getExtension;
   try {
-    return await run(spec, gl);
+    return await run(request, gl);
   } finally {
     getExtension('WEBGL_lose_context')?.loseContext();
   }
@@ -268,16 +271,16 @@ function snapshot(gl: WebGL2RenderingContext): Record<string, unknown> {
  * runtime was made and after its last frame, and the frames it drew.
  */
 async function runInDisturbedState(
-  spec: RunSpec,
+  request: RunRequest,
 ): Promise<{ before: Record<string, unknown>; after: Record<string, unknown>; shots: Shot[] }> {
   const canvas = document.createElement('canvas');
   const gl = newContext(canvas);
-  const images = await makeImages(gl, spec);
+  const images = await makeImages(gl, request);
   disturb(gl);
   const before = snapshot(gl);
-  const runtime = makeRuntime(gl, spec);
-  feed(runtime, spec, images);
-  const { width, height } = { width: spec.size[0], height: spec.size[1] };
+  const runtime = makeRuntime(gl, request);
+  feed(runtime, request, images);
+  const { width, height } = { width: request.size[0], height: request.size[1] };
   Object.assign(canvas, { width, height });
   const frame = { time: 0, timeDelta: 0, frameIndex: 0, date: new Date(2026, 0, 1) };
   runtime.render(frame, { framebuffer: null, width, height });
@@ -293,7 +296,7 @@ async function runInDisturbedState(
  * a file into a framebuffer of its own on the same context, three draws again: both of three's
  * pictures, and the runtime's.
  */
-async function shareWithThree(spec: RunSpec): Promise<{ first: Shot; second: Shot; isf: Shot }> {
+async function shareWithThree(request: RunRequest): Promise<{ first: Shot; second: Shot; isf: Shot }> {
   const canvas = document.createElement('canvas');
   const renderer = new THREE.WebGLRenderer({ canvas, antialias: false, preserveDrawingBuffer: true });
   renderer.setPixelRatio(1);
@@ -307,8 +310,8 @@ async function shareWithThree(spec: RunSpec): Promise<{ first: Shot; second: Sho
   const gl = renderer.getContext() as WebGL2RenderingContext;
 
   // the runtime's images and output, made while three has drawn nothing yet (all left unbound)
-  const images = await makeImages(gl, spec);
-  const [width, height] = spec.size;
+  const images = await makeImages(gl, request);
+  const [width, height] = request.size;
   const texture = gl.createTexture();
   gl.bindTexture(gl.TEXTURE_2D, texture);
   gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8, width, height);
@@ -321,8 +324,8 @@ async function shareWithThree(spec: RunSpec): Promise<{ first: Shot; second: Sho
   renderer.render(scene, camera);
   const first = readCanvas(gl, 16, 8);
 
-  const runtime = makeRuntime(gl, spec);
-  feed(runtime, spec, images);
+  const runtime = makeRuntime(gl, request);
+  feed(runtime, request, images);
   runtime.render({ time: 0, timeDelta: 0, frameIndex: 0, date: new Date(2026, 0, 1) }, { framebuffer, width, height });
   renderer.render(scene, camera);
   const second = readCanvas(gl, 16, 8);
@@ -337,12 +340,12 @@ async function shareWithThree(spec: RunSpec): Promise<{ first: Shot; second: Sho
 }
 
 /** Loses the context after one frame: what render() gives from then on, and how often the runtime said so. */
-function loseContext(spec: RunSpec): { drawn: boolean[]; reports: number; contextLost: boolean } {
+function loseContext(request: RunRequest): { drawn: boolean[]; reports: number; contextLost: boolean } {
   const gl = newContext();
   let reports = 0;
-  const runtime = makeRuntime(gl, spec, () => reports++);
+  const runtime = makeRuntime(gl, request, () => reports++);
   const frame = { time: 0, timeDelta: 0, frameIndex: 0, date: new Date(2026, 0, 1) };
-  const output = { framebuffer: null, width: spec.size[0], height: spec.size[1] };
+  const output = { framebuffer: null, width: request.size[0], height: request.size[1] };
   const drawn = [runtime.render(frame, output)];
   gl.getExtension('WEBGL_lose_context')?.loseContext();
   for (let i = 0; i < 3; i++) drawn.push(runtime.render(frame, output));
@@ -354,9 +357,9 @@ function loseContext(spec: RunSpec): { drawn: boolean[]; reports: number; contex
 const TRACKED = ['Texture', 'Framebuffer', 'Renderbuffer', 'Buffer', 'VertexArray', 'Program', 'Shader', 'Sampler'];
 
 /** Runs a file on a context that counts the objects made through it: how many were made, and how many are left after dispose(). */
-async function countObjects(spec: RunSpec): Promise<{ made: number; left: string[]; callersKept: boolean }> {
+async function countObjects(request: RunRequest): Promise<{ made: number; left: string[]; callersKept: boolean }> {
   const gl = newContext();
-  const images = await makeImages(gl, spec);
+  const images = await makeImages(gl, request);
   const live = new Map<unknown, string>();
   let made = 0;
   const methods = gl as unknown as Record<string, (...args: unknown[]) => unknown>;
@@ -374,9 +377,9 @@ async function countObjects(spec: RunSpec): Promise<{ made: number; left: string
       return remove(object);
     };
   }
-  const runtime = makeRuntime(gl, spec);
-  feed(runtime, spec, images);
-  play(gl, runtime, spec);
+  const runtime = makeRuntime(gl, request);
+  feed(runtime, request, images);
+  play(gl, runtime, request);
   runtime.dispose();
   const callersKept = [...images.values()].every((i) => !('texture' in i) || gl.isTexture(i.texture));
   gl.getExtension('WEBGL_lose_context')?.loseContext();

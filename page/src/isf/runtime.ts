@@ -73,20 +73,20 @@ export function createISFRuntime(
   }
 }
 
-interface TargetSpec {
+interface BufferKind {
   readonly persistent: boolean;
   readonly float: boolean;
 }
 
 /** Each buffer's kind: PERSISTENT or FLOAT when any pass drawing into it says so. */
-function targetSpecs(passes: readonly ISFPass[]): Map<string, TargetSpec> {
-  const specs = new Map<string, TargetSpec>();
+function bufferKinds(passes: readonly ISFPass[]): Map<string, BufferKind> {
+  const kinds = new Map<string, BufferKind>();
   for (const { target, persistent, float } of passes) {
     if (target === undefined) continue;
-    const spec = specs.get(target);
-    specs.set(target, { persistent: persistent || !!spec?.persistent, float: float || !!spec?.float });
+    const kind = kinds.get(target);
+    kinds.set(target, { persistent: persistent || !!kind?.persistent, float: float || !!kind?.float });
   }
-  return specs;
+  return kinds;
 }
 
 class Runtime implements ISFRuntime {
@@ -99,7 +99,7 @@ class Runtime implements ISFRuntime {
   private readonly inputs: ReadonlyMap<string, ISFInput>;
   private readonly values = new Map<string, UniformValue>();
   private readonly sizes: readonly PassSize[];
-  private readonly specs: ReadonlyMap<string, TargetSpec>;
+  private readonly kinds: ReadonlyMap<string, BufferKind>;
   private readonly targets = new Map<string, PassTarget>();
   private readonly floatFormat: TextureFormat | undefined;
   private readonly maxTextureSize: number;
@@ -125,8 +125,8 @@ class Runtime implements ISFRuntime {
       if (isValueInput(input)) this.values.set(input.name, startingValue(input));
       else if (input.type !== 'image') this.setAudio(input.name, []);
     }
-    this.specs = targetSpecs(header.passes);
-    const wantsFloat = [...this.specs.values()].some((s) => s.float);
+    this.kinds = bufferKinds(header.passes);
+    const wantsFloat = [...this.kinds.values()].some((s) => s.float);
     this.floatFormat = wantsFloat ? halfFloatTargetFormat(gl) : undefined;
     this.floatFallback = wantsFloat && this.floatFormat === undefined;
   }
@@ -244,9 +244,9 @@ class Runtime implements ISFRuntime {
   private target(name: string, size: Size): PassTarget {
     let target = this.targets.get(name);
     if (!target) {
-      const spec = this.specs.get(name)!;
-      const format = spec.float ? (this.floatFormat ?? rgba8(this.gl)) : rgba8(this.gl);
-      target = new PassTarget(this.gl, format, spec.persistent, size);
+      const kind = this.kinds.get(name)!;
+      const format = kind.float ? (this.floatFormat ?? rgba8(this.gl)) : rgba8(this.gl);
+      target = new PassTarget(this.gl, format, kind.persistent, size);
       this.targets.set(name, target);
     }
     return target;
