@@ -2,7 +2,7 @@
 // the line of their file), and the runtime's own small programs. Every program takes the quad's
 // corners as attribute 0, `isf_position`.
 
-import { ISFError, type ISFStage } from './error';
+import type { ISFStage } from './error';
 import { compileError, linkError } from './infolog';
 import type { ISFProgram } from './translate';
 
