@@ -1,15 +1,13 @@
 import './style.css';
 import { Bridge, type Frame } from './core/contract';
 import { ParamStore } from './core/params';
-import { BeatDetector, FrameInterpolator, bandEnergies, DEFAULT_SAMPLE_RATE } from './core/audio';
-import { Director, type Drive } from './core/director';
-import { PageClock } from './core/pageclock';
-import { AdaptiveQuality, initialScale } from './core/quality';
+import { DEFAULT_SAMPLE_RATE } from './core/audio';
 import { stepMode } from './core/modes';
 import { Overlay } from './ui/overlay';
 import { StandaloneAudio } from './standalone';
 import { Engine } from './render/engine';
-import { installTestHook, type PageParts } from './testhook';
+import { LivePage } from './livepage';
+import { installTestHook } from './testhook';
 import { ExportPanel } from './ui/exportpanel';
 import { el } from './ui/dom';
 import { pageFrameRenderer } from './export/pagerenderer';
@@ -19,9 +17,6 @@ import { browserSavesFiles, SaveFileSink } from './export/savefilesink';
 
 /** Seed of the page's random generator: Auto-Pilot's choices and the transition styles. */
 const PAGE_SEED = 1;
-/** Frames that stop coming fade to silence after this long. */
-const FRAME_TIMEOUT_MS = 400;
-const FRAME_TIME_HISTORY = 600;
 
 const hostGlobals = window as unknown as Record<string, any>;
 const store = new ParamStore();
@@ -36,88 +31,19 @@ const bridge = new Bridge(hostGlobals, store, {
 bridge.install();
 
 const standalone = bridge.inPlugin ? null : new StandaloneAudio();
-const parts: PageParts = {
-  store,
-  director: new Director(store, PAGE_SEED),
-  clock: new PageClock(),
-  interpolator: new FrameInterpolator(),
-  detector: new BeatDetector(),
-  quality: new AdaptiveQuality({ scale: initialScale(window.innerWidth, window.innerHeight) }),
-  engine: null,
-  overlay: null,
-  exportPanel: null,
-  standalone,
-  frameTimes: [],
-  qualityHeld: false,
-  lastFrameAtMs: -1e9,
-  seed: PAGE_SEED,
-  step,
-  startFixed,
-};
-
-/** Width / height of the picture while an export draws it at its own size. */
-let exportAspect: number | null = null;
-/** Sample rate of the analysis behind a fixed-step run's frames: an export's, not the live input's. */
-let fixedSampleRate = DEFAULT_SAMPLE_RATE;
-
-function onFrame(frame: Frame, nowMs: number): void {
-  parts.interpolator.push(frame.fft, nowMs);
-  parts.lastFrameAtMs = nowMs;
-  parts.director.hostFrame(frame.bpm, frame.playing);
-  parts.director.onset(parts.detector.push(frame.fft, nowMs), nowMs);
-}
-
-/**
- * One display frame at the clock's page time, advancing `dt` seconds. `frame` is the input
- * frame that arrived for it (the bridge's or the analyser's when omitted). `shown`, when given,
- * is the spectrum the picture shows as it is, in place of the blend between the frames that
- * arrived: an export's analysis of the frame's own time. Returns what drove the frame, or null
- * without a renderer.
- */
-function step(dt: number, frame: Frame | null | undefined = undefined, shown?: Uint8Array): Drive | null {
-  const { clock, interpolator, director, engine } = parts;
-  const nowMs = clock.nowMs;
-  const input = frame !== undefined ? frame : standalone ? standalone.poll(nowMs) : bridge.pollFrame();
-  if (input) onFrame(input, nowMs);
-  if (!engine) return null;
-  const held = clock.mode === 'held';
-  if (shown) interpolator.set(shown);
-  else if (!held && nowMs - parts.lastFrameAtMs > FRAME_TIMEOUT_MS) interpolator.decay(Math.pow(0.1, dt));
-  const spectrum = interpolator.sample(held ? Number.MAX_SAFE_INTEGER : nowMs);
-  const sampleRate = clock.mode === 'fixed' ? fixedSampleRate : (standalone?.sampleRate ?? DEFAULT_SAMPLE_RATE);
-  const drive = director.step(dt, nowMs, bandEnergies(spectrum, sampleRate, 1));
-  overlay?.showMode(drive.mode);
-  engine.render(drive, spectrum, exportAspect ?? (window.innerWidth || 1) / (window.innerHeight || 1));
-  return drive;
-}
-
-/**
- * Deterministic stepping at `fps` from a fresh state: same seed, empty analysis, new scenes, and
- * the frames' own sample rate whatever the live input's is.
- */
-function startFixed(fps: number, sampleRate = DEFAULT_SAMPLE_RATE): void {
-  parts.clock.startFixed(1000 / fps);
-  fixedSampleRate = sampleRate;
-  parts.director.reset(parts.seed);
-  parts.director.holdEnvelopes = false;
-  parts.interpolator = new FrameInterpolator();
-  parts.detector = new BeatDetector(sampleRate);
-  parts.lastFrameAtMs = -1e9;
-  parts.engine?.resetScenes();
-}
+const page = new LivePage(store, PAGE_SEED, {
+  poll: (nowMs) => (standalone ? standalone.poll(nowMs) : bridge.pollFrame()),
+  sampleRate: () => standalone?.sampleRate ?? DEFAULT_SAMPLE_RATE,
+  holdHostChanges: (held) => bridge.holdEchoes(held),
+  onDrive: (drive) => overlay?.showMode(drive.mode),
+});
 
 function loop(wallMs: number): void {
   requestAnimationFrame(loop);
-  const dt = parts.clock.animationFrame(wallMs);
+  const dt = page.animationFrame(wallMs);
   if (dt === null) return;
-  const ms = parts.clock.elapsedMs;
-  if (parts.clock.mode === 'animation' && ms > 0) {
-    parts.frameTimes.push(ms);
-    if (parts.frameTimes.length > FRAME_TIME_HISTORY) parts.frameTimes.shift();
-    if (!parts.qualityHeld && parts.quality.frame(ms)) parts.engine?.setQuality(parts.quality.state);
-  }
   try {
-    step(dt);
+    page.step(dt);
     bridge.markReady();
   } catch (e) {
     // keep drawing no matter what a frame did
@@ -155,32 +81,29 @@ function startRenderer(canvas: HTMLCanvasElement): void {
     return;
   }
   try {
-    const engine = new Engine(canvas, gl);
-    engine.setQuality(parts.quality.state);
-    engine.setSize(window.innerWidth, window.innerHeight);
-    parts.engine = engine;
+    page.attach(new Engine(canvas, gl));
   } catch (e) {
     console.warn('[vexilune] renderer failed to start', e);
     showMessage('The visuals renderer could not start on this system.');
   }
   canvas.addEventListener('webglcontextlost', (e) => {
     e.preventDefault();
-    parts.engine?.contextLost();
+    page.engine?.contextLost();
   });
   canvas.addEventListener('webglcontextrestored', () => {
     try {
-      parts.engine?.rebuild();
+      page.engine?.rebuild();
     } catch (e) {
       console.warn('[vexilune] could not rebuild after context loss', e);
     }
   });
-  window.addEventListener('resize', () => parts.engine?.setSize(window.innerWidth, window.innerHeight));
+  window.addEventListener('resize', () => page.engine?.setSize(window.innerWidth, window.innerHeight));
 }
 
 function listenToKeys(): void {
   window.addEventListener('keydown', (e) => {
     if ((e.target as HTMLElement)?.tagName === 'INPUT' && (e.key === 'ArrowLeft' || e.key === 'ArrowRight')) return;
-    const mode = parts.director.mode;
+    const mode = page.director.mode;
     if (e.key === 'ArrowRight' || e.key === ']') bridge.send('mode', stepMode(mode, 1));
     else if (e.key === 'ArrowLeft' || e.key === '[') bridge.send('mode', stepMode(mode, -1));
     else if (e.key === 'ArrowUp') bridge.send('palette', (store.get('palette') + 1) % 5);
@@ -206,15 +129,7 @@ function listenToKeys(): void {
 function mountExport(overlay: Overlay): ExportPanel {
   const canvas = document.getElementById('view') as HTMLCanvasElement;
   const panel = new ExportPanel({
-    renderer: (autoPilot) =>
-      parts.engine
-        ? pageFrameRenderer(
-            parts,
-            canvas,
-            { setAspect: (aspect) => (exportAspect = aspect), holdHostChanges: (held) => bridge.holdEchoes(held) },
-            autoPilot,
-          )
-        : null,
+    renderer: (autoPilot) => (page.engine ? pageFrameRenderer(page, canvas, autoPilot) : null),
     sink: () => {
       if (pluginSavesExports(hostGlobals)) return new PluginSink(hostGlobals);
       return browserSavesFiles(hostGlobals) ? new SaveFileSink(hostGlobals) : new DownloadSink();
@@ -242,13 +157,13 @@ function start(): void {
     !!standalone,
   );
   overlay.mount(document.body);
-  parts.overlay = overlay;
-  parts.exportPanel = mountExport(overlay);
+  const exportPanel = mountExport(overlay);
   if (bridge.fullscreen) document.body.classList.add('fs');
   startRenderer(document.getElementById('view') as HTMLCanvasElement);
   listenToKeys();
+  // the test and benchmark hook reaches the page only through the live page's own methods
+  installTestHook(hostGlobals, page, { overlay, exportPanel, standalone });
   requestAnimationFrame(loop);
 }
 
-installTestHook(hostGlobals, parts);
 start();

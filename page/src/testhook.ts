@@ -1,57 +1,27 @@
 // Test and benchmark hook `window.__vexiluneTest`: hold or step the page clock, feed a fixed
 // spectrum, render on demand, read pictures and figures back. It changes nothing unless called.
 
-import type { Frame } from './core/contract';
-import type { ParamStore } from './core/params';
-import type { BeatDetector, FrameInterpolator } from './core/audio';
-import type { Director, Drive } from './core/director';
-import type { PageClock } from './core/pageclock';
-import type { AdaptiveQuality } from './core/quality';
 import { modeInfo } from './core/modes';
 import { readFrame } from './core/contract';
-import type { Engine } from './render/engine';
+import type { LivePage } from './livepage';
 import type { Overlay } from './ui/overlay';
 import type { ExportPanel } from './ui/exportpanel';
 import type { StandaloneAudio } from './standalone';
 
 declare const __PAGE_VERSION__: string;
 
-/** The running page as the hook sees it. */
-export interface PageParts {
-  store: ParamStore;
-  director: Director;
-  clock: PageClock;
-  interpolator: FrameInterpolator;
-  detector: BeatDetector;
-  quality: AdaptiveQuality;
-  engine: Engine | null;
-  overlay: Overlay | null;
-  exportPanel: ExportPanel | null;
+/** The page's controls the hook reads besides the live page. */
+export interface HookedControls {
+  overlay: Overlay;
+  exportPanel: ExportPanel;
   standalone: StandaloneAudio | null;
-  frameTimes: number[];
-  qualityHeld: boolean;
-  lastFrameAtMs: number;
-  seed: number;
-  /**
-   * one display frame advancing `dt` seconds at the clock's page time, with the input frame that
-   * arrived for it and, when given, the spectrum the picture shows as it is
-   */
-  step(dt: number, frame?: Frame | null, shown?: Uint8Array): Drive | null;
-  /**
-   * from here on the page moves only by fixed steps of 1/fps, from a fresh state, its frames
-   * analysed at `sampleRate` (the plug-in's when not given)
-   */
-  startFixed(fps: number, sampleRate?: number): void;
 }
 
-export function installTestHook(globals: Record<string, unknown>, page: PageParts): void {
+export function installTestHook(globals: Record<string, unknown>, page: LivePage, controls: HookedControls): void {
   let heldAt = 0;
   const clamp01 = (x: unknown) => Math.max(0, Math.min(1, Number(x) || 0));
   /** A frame while the clock is held: page time is wall time, the scene moves by `dt` only. */
-  const heldStep = (dt: number) => {
-    if (page.clock.mode !== 'fixed') page.clock.nowMs = performance.now();
-    page.step(dt);
-  };
+  const heldStep = (dt: number) => page.heldStep(dt, performance.now());
   const readCanvas = (width: number, height: number): number[] => {
     const view = document.getElementById('view') as HTMLCanvasElement;
     const small = document.createElement('canvas');
@@ -66,25 +36,21 @@ export function installTestHook(globals: Record<string, unknown>, page: PagePart
     version: typeof __PAGE_VERSION__ === 'string' ? __PAGE_VERSION__ : 'dev',
     /** Hold the clock at visual time `time`: frames render without motion until advanced. */
     freeze(time = 1.5) {
-      page.clock.follow('held');
-      page.director.holdEnvelopes = true;
-      page.director.time = heldAt = Number(time) || 0;
-      page.director.onsetEnvelope = 0;
-      page.director.zoomPunch = 0;
+      heldAt = Number(time) || 0;
+      page.freeze(heldAt);
     },
     unfreeze() {
-      page.clock.follow('animation');
-      page.director.holdEnvelopes = false;
+      page.unfreeze();
     },
     setSpectrum(values: number[]) {
-      page.interpolator.set(values);
+      page.setSpectrum(values);
     },
     renderNow() {
       heldStep(0);
     },
     /** Hold the onset envelope at `amount` (0..1) while frozen. */
     beat(amount = 1) {
-      page.director.onsetEnvelope = clamp01(amount);
+      page.director.holdOnset(clamp01(amount));
     },
     /** One frame that advances the (held) clock by `seconds`. */
     advance(seconds: number) {
@@ -92,8 +58,7 @@ export function installTestHook(globals: Record<string, unknown>, page: PagePart
     },
     /** Back to the start of all accumulated motion (camera orbit, colour cycle, scene state). */
     resetMotion() {
-      page.director.resetMotion(heldAt);
-      page.engine?.resetScenes();
+      page.resetMotion(heldAt);
     },
     /**
      * Deterministic stepping: from here on the page moves only by `stepFixed`, `1000/fps` ms
@@ -108,8 +73,7 @@ export function installTestHook(globals: Record<string, unknown>, page: PagePart
      * position on the beat grid.
      */
     stepFixed(frame: unknown = null) {
-      const dt = page.clock.fixedStep();
-      const drive = page.step(dt, frame === null ? null : readFrame(frame));
+      const drive = page.fixedStep(frame === null ? null : readFrame(frame));
       const liveModes = page.engine?.liveModes ?? [];
       return drive && { sceneMode: drive.sceneMode, blend: drive.blend, liveModes, beatPosition: drive.beatPosition };
     },
@@ -131,37 +95,35 @@ export function installTestHook(globals: Record<string, unknown>, page: PagePart
         bloomScale: page.quality.state.bloomScale,
         render: page.engine?.renderSize ?? null,
         window: { width: window.innerWidth, height: window.innerHeight },
-        overlayVisible: page.overlay?.visible ?? false,
+        overlayVisible: controls.overlay.visible,
         framesReceived: page.director.framesReceived,
         beatsDetected: page.director.onsetsDetected,
         level: page.director.lastLevel,
         bpm: page.director.hostBpm,
         playing: page.director.hostPlaying,
         beats: page.director.clock.beats,
-        audio: page.standalone ? page.standalone.status : 'plug-in',
+        audio: controls.standalone ? controls.standalone.status : 'plug-in',
       };
     },
     frameTimes(): number[] {
-      return page.frameTimes.slice();
+      return page.frameTimes;
     },
     resetFrameTimes() {
-      page.frameTimes.length = 0;
+      page.resetFrameTimes();
     },
     setQuality(scale: number, bloomScale = 0.5) {
-      page.quality.state.scale = scale;
-      page.quality.state.bloomScale = bloomScale;
-      page.engine?.setQuality(page.quality.state);
+      page.setQuality({ scale, bloomScale });
     },
     /** Offers one more size in the export dialog. */
     addExportSize(width: number, height: number) {
-      page.exportPanel?.addSize(width, height);
+      controls.exportPanel.addSize(width, height);
     },
     /** The last progress of the export dialog (frames, speed, render share). */
     exportProgress() {
-      return page.exportPanel?.lastProgress ?? null;
+      return controls.exportPanel.lastProgress;
     },
     holdQuality(on = true) {
-      page.qualityHeld = !!on;
+      page.holdQuality(!!on);
     },
     flashCount(now = performance.now()) {
       return page.director.flashes.countInWindow(now);

@@ -211,6 +211,24 @@ export class Director {
     };
   }
 
+  /** Hold a still at visual time `time`: no envelopes, no punch, no flashes until released. */
+  hold(time: number): void {
+    this.holdEnvelopes = true;
+    this.time = time;
+    this.onsetEnvelope = 0;
+    this.zoomPunch = 0;
+  }
+
+  /** The envelopes move again. */
+  release(): void {
+    this.holdEnvelopes = false;
+  }
+
+  /** Hold the onset envelope at `amount` (a still of a kick). */
+  holdOnset(amount: number): void {
+    this.onsetEnvelope = amount;
+  }
+
   /** Back to the start of all accumulated motion. */
   resetMotion(time: number): void {
     this.time = time;

@@ -1,51 +1,17 @@
-// The running page as an export's frame renderer: the live loop stands still (the clock is in
-// fixed steps), the host's parameter changes wait, the engine draws at the export's size at
-// full resolution, and afterwards the page goes back to the window's size, its adaptive
-// quality, the animation clock and the host's latest values.
+// The running page as an export's frame renderer: the live page draws the export's frames by
+// fixed steps on its own canvas, and goes back to the window when the export ends.
 
-import type { ExportPlan } from '../core/exportplan';
-import type { PageParts } from '../testhook';
+import type { LivePage } from '../livepage';
 import type { FrameRenderer } from './exporter';
 
-export interface PageExportHooks {
-  /** width / height the page draws at, or null for the window's own */
-  setAspect(aspect: number | null): void;
-  /** the host's parameter changes wait while the export keeps its look */
-  holdHostChanges(held: boolean): void;
-}
-
-export function pageFrameRenderer(
-  parts: PageParts,
-  canvas: HTMLCanvasElement,
-  hooks: PageExportHooks,
-  autoPilot: boolean,
-): FrameRenderer {
-  let savedAutoPilot = 0;
+export function pageFrameRenderer(page: LivePage, canvas: HTMLCanvasElement, autoPilot: boolean): FrameRenderer {
   return {
     canvas,
-    begin(plan: ExportPlan) {
-      const engine = parts.engine!;
-      parts.qualityHeld = true;
-      engine.setQuality({ scale: 1, bloomScale: 0.5 });
-      engine.setSize(plan.width, plan.height);
-      hooks.setAspect(plan.width / plan.height);
-      hooks.holdHostChanges(true);
-      savedAutoPilot = parts.store.get('autopilot');
-      if (autoPilot) parts.store.set('autopilot', 1, 'auto');
-      parts.startFixed(plan.fps, plan.sampleRate);
-    },
+    begin: (plan) => page.beginExport(plan, autoPilot),
     draw(frame, spectrum) {
-      parts.step(parts.clock.fixedStep(), frame, spectrum);
-      parts.engine?.finish();
+      page.fixedStep(frame, spectrum);
+      page.engine?.finish();
     },
-    end() {
-      if (parts.store.get('autopilot') !== savedAutoPilot) parts.store.set('autopilot', savedAutoPilot, 'auto');
-      hooks.setAspect(null);
-      hooks.holdHostChanges(false);
-      parts.engine?.setQuality(parts.quality.state);
-      parts.engine?.setSize(window.innerWidth, window.innerHeight);
-      parts.qualityHeld = false;
-      parts.clock.follow('animation');
-    },
+    end: () => page.endExport(),
   };
 }

@@ -1,0 +1,205 @@
+// The running page: the parameters, the director, the page clock, the analysis of the input
+// frames and the renderer, stepped one display frame at a time. It owns the page's three ways
+// of moving (the animation clock, a held clock for stills, fixed steps), the frame times and the
+// adaptive quality with its hold, and an export's use of the page: fixed steps at the export's
+// size and full resolution, the host's parameter changes waiting, then back to the window.
+
+import type { Frame } from './core/contract';
+import type { ParamStore } from './core/params';
+import { BeatDetector, FrameInterpolator, bandEnergies, DEFAULT_SAMPLE_RATE } from './core/audio';
+import { Director, type Drive } from './core/director';
+import { PageClock } from './core/pageclock';
+import { AdaptiveQuality, initialScale, type QualityState } from './core/quality';
+import type { ExportPlan } from './core/exportplan';
+import type { Engine } from './render/engine';
+
+/** Frames that stop coming fade to silence after this long. */
+const FRAME_TIMEOUT_MS = 400;
+/** Animation frame times kept for `frameTimes`. */
+const FRAME_TIME_HISTORY = 600;
+
+/** Where the live page's input frames come from and what it tells the rest of the page. */
+export interface LivePageInput {
+  /** the input frame that arrived by page time `nowMs`, if any */
+  poll(nowMs: number): Frame | null;
+  /** sample rate of the analysis behind the live frames */
+  sampleRate(): number;
+  /** the host's parameter changes wait while `held` (an export keeps its look) */
+  holdHostChanges(held: boolean): void;
+  /** after every drawn frame, with what drove it */
+  onDrive(drive: Drive): void;
+}
+
+export class LivePage {
+  readonly director: Director;
+  readonly clock = new PageClock();
+  readonly quality = new AdaptiveQuality({ scale: initialScale(window.innerWidth, window.innerHeight) });
+  engine: Engine | null = null;
+  private interpolator = new FrameInterpolator();
+  private detector = new BeatDetector();
+  private lastFrameAtMs = -1e9;
+  private readonly times: number[] = [];
+  private qualityHeld = false;
+  /** sample rate of the analysis behind a fixed-step run's frames: an export's, not the live input's */
+  private fixedSampleRate = DEFAULT_SAMPLE_RATE;
+  /** width / height of the picture while an export draws it at its own size */
+  private exportAspect: number | null = null;
+  /** the Auto-Pilot setting from before an export that switched it on */
+  private savedAutoPilot = 0;
+
+  constructor(
+    readonly store: ParamStore,
+    private readonly seed: number,
+    private readonly input: LivePageInput,
+  ) {
+    this.director = new Director(store, seed);
+  }
+
+  /** The renderer starts drawing, at the quality and size the page has now. */
+  attach(engine: Engine): void {
+    engine.setQuality(this.quality.state);
+    engine.setSize(window.innerWidth, window.innerHeight);
+    this.engine = engine;
+  }
+
+  /**
+   * The browser's animation frame at wall time `wallMs`: records the frame time and adapts the
+   * quality (unless held). Returns the seconds to step, or null in fixed mode.
+   */
+  animationFrame(wallMs: number): number | null {
+    const dt = this.clock.animationFrame(wallMs);
+    if (dt === null) return null;
+    const ms = this.clock.elapsedMs;
+    if (this.clock.mode === 'animation' && ms > 0) {
+      this.times.push(ms);
+      if (this.times.length > FRAME_TIME_HISTORY) this.times.shift();
+      if (!this.qualityHeld && this.quality.frame(ms)) this.engine?.setQuality(this.quality.state);
+    }
+    return dt;
+  }
+
+  /**
+   * One display frame at the clock's page time, advancing `dt` seconds. `frame` is the input
+   * frame that arrived for it (the live input's when omitted). `shown`, when given, is the
+   * spectrum the picture shows as it is, in place of the blend between the frames that arrived:
+   * an export's analysis of the frame's own time. Returns what drove the frame, or null without
+   * a renderer.
+   */
+  step(dt: number, frame: Frame | null | undefined = undefined, shown?: Uint8Array): Drive | null {
+    const { clock, interpolator, director, engine } = this;
+    const nowMs = clock.nowMs;
+    const input = frame !== undefined ? frame : this.input.poll(nowMs);
+    if (input) {
+      interpolator.push(input.fft, nowMs);
+      this.lastFrameAtMs = nowMs;
+      director.hostFrame(input.bpm, input.playing);
+      director.onset(this.detector.push(input.fft, nowMs), nowMs);
+    }
+    if (!engine) return null;
+    const held = clock.mode === 'held';
+    if (shown) interpolator.set(shown);
+    else if (!held && nowMs - this.lastFrameAtMs > FRAME_TIMEOUT_MS) interpolator.decay(Math.pow(0.1, dt));
+    const spectrum = interpolator.sample(held ? Number.MAX_SAFE_INTEGER : nowMs);
+    const sampleRate = clock.mode === 'fixed' ? this.fixedSampleRate : this.input.sampleRate();
+    const drive = director.step(dt, nowMs, bandEnergies(spectrum, sampleRate, 1));
+    this.input.onDrive(drive);
+    engine.render(drive, spectrum, this.exportAspect ?? (window.innerWidth || 1) / (window.innerHeight || 1));
+    return drive;
+  }
+
+  /**
+   * Deterministic stepping at `fps` from a fresh state: same seed, empty analysis, new scenes, and
+   * the frames' own sample rate (the plug-in's when not given) whatever the live input's is.
+   */
+  startFixed(fps: number, sampleRate = DEFAULT_SAMPLE_RATE): void {
+    this.clock.startFixed(1000 / fps);
+    this.fixedSampleRate = sampleRate;
+    this.director.reset(this.seed);
+    this.director.release();
+    this.interpolator = new FrameInterpolator();
+    this.detector = new BeatDetector(sampleRate);
+    this.lastFrameAtMs = -1e9;
+    this.engine?.resetScenes();
+  }
+
+  /** One fixed step, with the input frame that arrives with it (none when null). */
+  fixedStep(frame: Frame | null = null, shown?: Uint8Array): Drive | null {
+    return this.step(this.clock.fixedStep(), frame, shown);
+  }
+
+  /** Hold the clock at visual time `time`: frames draw without motion until stepped. */
+  freeze(time: number): void {
+    this.clock.follow('held');
+    this.director.hold(time);
+  }
+
+  /** Back to the animation clock. */
+  unfreeze(): void {
+    this.clock.follow('animation');
+    this.director.release();
+  }
+
+  /**
+   * A frame advancing `dt` seconds while the clock is held or fixed; a held clock takes the wall
+   * time `wallMs` as its page time.
+   */
+  heldStep(dt: number, wallMs: number): Drive | null {
+    if (this.clock.mode !== 'fixed') this.clock.nowMs = wallMs;
+    return this.step(dt);
+  }
+
+  /** Show `values` (a spectrum of up to 512 values 0..255) until frames come in. */
+  setSpectrum(values: ArrayLike<number>): void {
+    this.interpolator.set(values);
+  }
+
+  /** Back to the start of all accumulated motion (camera orbit, colour cycle, scene state) at `time`. */
+  resetMotion(time: number): void {
+    this.director.resetMotion(time);
+    this.engine?.resetScenes();
+  }
+
+  /** The recent animation frame times in milliseconds, oldest first. */
+  get frameTimes(): number[] {
+    return this.times.slice();
+  }
+
+  resetFrameTimes(): void {
+    this.times.length = 0;
+  }
+
+  /** Draw at `state` from now on (the adaptive quality still moves it unless held). */
+  setQuality(state: QualityState): void {
+    Object.assign(this.quality.state, state);
+    this.engine?.setQuality(this.quality.state);
+  }
+
+  /** While held, the frame times no longer move the quality. */
+  holdQuality(held: boolean): void {
+    this.qualityHeld = held;
+  }
+
+  /** An export takes the page: fixed steps at its size and full resolution, from a fresh state. */
+  beginExport(plan: ExportPlan, autoPilot: boolean): void {
+    const engine = this.engine!;
+    this.qualityHeld = true;
+    engine.setQuality({ scale: 1, bloomScale: 0.5 });
+    engine.setSize(plan.width, plan.height);
+    this.exportAspect = plan.width / plan.height;
+    this.input.holdHostChanges(true);
+    this.savedAutoPilot = this.store.get('autopilot');
+    if (autoPilot) this.store.set('autopilot', 1, 'auto');
+    this.startFixed(plan.fps, plan.sampleRate);
+  }
+
+  /** The page back to the window's size, its adaptive quality, the animation clock and the host's values. */
+  endExport(): void {
+    if (this.store.get('autopilot') !== this.savedAutoPilot) this.store.set('autopilot', this.savedAutoPilot, 'auto');
+    this.exportAspect = null;
+    this.input.holdHostChanges(false);
+    this.engine?.setQuality(this.quality.state);
+    this.engine?.setSize(window.innerWidth, window.innerHeight);
+    this.qualityHeld = false;
+    this.clock.follow('animation');
+  }
+}
