@@ -30,18 +30,33 @@ export interface LivePageInput {
   onDrive(drive: Drive): void;
 }
 
+/** The analysis of the input frames. */
+interface Analysis {
+  interpolator: FrameInterpolator;
+  detector: BeatDetector;
+  /** page time of the last input frame */
+  lastFrameAtMs: number;
+  /** sample rate of the analysis behind a fixed-step run's frames: an export's, not the live input's */
+  fixedSampleRate: number;
+}
+
+function freshAnalysis(sampleRate: number): Analysis {
+  return {
+    interpolator: new FrameInterpolator(),
+    detector: new BeatDetector(sampleRate),
+    lastFrameAtMs: -1e9,
+    fixedSampleRate: sampleRate,
+  };
+}
+
 export class LivePage {
   readonly director: Director;
   readonly clock = new PageClock();
   readonly quality = new AdaptiveQuality({ scale: initialScale(window.innerWidth, window.innerHeight) });
   engine: Engine | null = null;
-  private interpolator = new FrameInterpolator();
-  private detector = new BeatDetector();
-  private lastFrameAtMs = -1e9;
+  private analysis = freshAnalysis(DEFAULT_SAMPLE_RATE);
   private readonly times: number[] = [];
   private qualityHeld = false;
-  /** sample rate of the analysis behind a fixed-step run's frames: an export's, not the live input's */
-  private fixedSampleRate = DEFAULT_SAMPLE_RATE;
   /** width / height of the picture while an export draws it at its own size */
   private exportAspect: number | null = null;
   /** the Auto-Pilot setting from before an export that switched it on */
@@ -86,21 +101,22 @@ export class LivePage {
    * a renderer.
    */
   step(dt: number, frame: Frame | null | undefined = undefined, shown?: Uint8Array): Drive | null {
-    const { clock, interpolator, director, engine } = this;
+    const { clock, analysis, director, engine } = this;
+    const { interpolator } = analysis;
     const nowMs = clock.nowMs;
     const input = frame !== undefined ? frame : this.input.poll(nowMs);
     if (input) {
       interpolator.push(input.fft, nowMs);
-      this.lastFrameAtMs = nowMs;
+      analysis.lastFrameAtMs = nowMs;
       director.hostFrame(input.bpm, input.playing);
-      director.onset(this.detector.push(input.fft, nowMs), nowMs);
+      director.onset(analysis.detector.push(input.fft, nowMs), nowMs);
     }
     if (!engine) return null;
     const held = clock.mode === 'held';
     if (shown) interpolator.set(shown);
-    else if (!held && nowMs - this.lastFrameAtMs > FRAME_TIMEOUT_MS) interpolator.decay(Math.pow(0.1, dt));
+    else if (!held && nowMs - analysis.lastFrameAtMs > FRAME_TIMEOUT_MS) interpolator.decay(Math.pow(0.1, dt));
     const spectrum = interpolator.sample(held ? Number.MAX_SAFE_INTEGER : nowMs);
-    const sampleRate = clock.mode === 'fixed' ? this.fixedSampleRate : this.input.sampleRate();
+    const sampleRate = clock.mode === 'fixed' ? analysis.fixedSampleRate : this.input.sampleRate();
     const drive = director.step(dt, nowMs, bandEnergies(spectrum, sampleRate, 1));
     this.input.onDrive(drive);
     engine.render(drive, spectrum, this.exportAspect ?? (window.innerWidth || 1) / (window.innerHeight || 1));
@@ -113,12 +129,9 @@ export class LivePage {
    */
   startFixed(fps: number, sampleRate = DEFAULT_SAMPLE_RATE): void {
     this.clock.startFixed(1000 / fps);
-    this.fixedSampleRate = sampleRate;
     this.director.reset(this.seed);
     this.director.release();
-    this.interpolator = new FrameInterpolator();
-    this.detector = new BeatDetector(sampleRate);
-    this.lastFrameAtMs = -1e9;
+    this.analysis = freshAnalysis(sampleRate);
     this.engine?.resetScenes();
   }
 
@@ -150,7 +163,7 @@ export class LivePage {
 
   /** Show `values` (a spectrum of up to 512 values 0..255) until frames come in. */
   setSpectrum(values: ArrayLike<number>): void {
-    this.interpolator.set(values);
+    this.analysis.interpolator.set(values);
   }
 
   /** Back to the start of all accumulated motion (camera orbit, colour cycle, scene state) at `time`. */

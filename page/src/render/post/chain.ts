@@ -1,7 +1,7 @@
 import * as THREE from 'three';
 import { FullScreenQuad } from 'three/examples/jsm/postprocessing/Pass.js';
 import type { FeedbackFrame } from '../../core/feedback';
-import type { Blend } from '../../core/director';
+import type { Blend } from '../../core/scenechanges';
 import { TransitionPass } from './transition';
 import { FeedbackPass } from './feedback';
 import { FinalPass } from './finalpass';
