@@ -3,6 +3,7 @@ import { Bridge, type Frame } from './core/contract';
 import { ParamStore } from './core/params';
 import { DEFAULT_SAMPLE_RATE } from './core/audio';
 import { stepMode } from './core/modes';
+import { stepPalette } from './core/palettes';
 import { Overlay } from './ui/overlay';
 import { StandaloneAudio } from './standalone';
 import { Engine } from './render/engine';
@@ -106,8 +107,8 @@ function listenToKeys(): void {
     const mode = page.director.mode;
     if (e.key === 'ArrowRight' || e.key === ']') bridge.send('mode', stepMode(mode, 1));
     else if (e.key === 'ArrowLeft' || e.key === '[') bridge.send('mode', stepMode(mode, -1));
-    else if (e.key === 'ArrowUp') bridge.send('palette', (store.get('palette') + 1) % 5);
-    else if (e.key === 'ArrowDown') bridge.send('palette', (store.get('palette') + 4) % 5);
+    else if (e.key === 'ArrowUp') bridge.send('palette', stepPalette(store.get('palette'), 1));
+    else if (e.key === 'ArrowDown') bridge.send('palette', stepPalette(store.get('palette'), -1));
     else if (e.key === 'Escape' && !bridge.inPlugin && document.fullscreenElement) void document.exitFullscreen();
     else if ((e.key === 'f' || e.key === 'F') && !bridge.inPlugin) {
       if (document.fullscreenElement) void document.exitFullscreen();

@@ -4,7 +4,7 @@ import { FAMILY_REGISTRY, checkRegistry, createScene, type FamilyEntry } from '.
 import { MODES } from '../src/core/modes';
 
 describe('scene registry', () => {
-  it('holds every family of the mode table with its four variants', () => {
+  it('holds every family of the mode table with its variants, named as the mode table names them', () => {
     expect(() => checkRegistry()).not.toThrow();
   });
 
@@ -19,6 +19,14 @@ describe('scene registry', () => {
         rings: { ...FAMILY_REGISTRY.rings, variants: FAMILY_REGISTRY.rings.variants.slice(0, 3) as never },
       },
       /rings: 3 variants/,
+    ],
+    [
+      'variants are out of order',
+      {
+        ...FAMILY_REGISTRY,
+        bars: { ...FAMILY_REGISTRY.bars, variants: [...FAMILY_REGISTRY.bars.variants].reverse() },
+      },
+      /bars: variant 0 is Arc Bars, the mode table names Skyline/,
     ],
   ])('refuses a registry where %s', (_case, registry, message) => {
     expect(() => checkRegistry(registry)).toThrow(message);

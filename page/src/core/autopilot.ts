@@ -2,7 +2,8 @@
 // sometimes another palette, and new targets for a few expressive parameters. It works on the
 // page's effective values only; the plug-in's own parameters are left alone.
 
-import { FAMILIES, MODE_COUNT } from './modes';
+import { FAMILIES, familyMode, modeInfo } from './modes';
+import { PALETTES } from './palettes';
 
 export const AUTO_PARAMS = ['energy', 'chaos', 'orbit', 'colorshift', 'disp', 'pulse', 'breathe'] as const;
 
@@ -35,11 +36,14 @@ export class AutoPilot {
     if (this.beatsInPhrase < this.phraseLength) return null;
     this.beatsInPhrase = 0;
     this.phraseLength = AutoPilot.phraseFor(level);
-    const fam = Math.floor(currentMode / 4);
+    const fam = modeInfo(currentMode).family;
     let nf = Math.floor(this.rnd() * FAMILIES.length);
     if (nf === fam) nf = (nf + 1 + Math.floor(this.rnd() * (FAMILIES.length - 1))) % FAMILIES.length;
-    const mode = (nf * 4 + Math.floor(this.rnd() * 4)) % MODE_COUNT;
-    const palette = this.rnd() < 0.35 ? (currentPalette + 1 + Math.floor(this.rnd() * 4)) % 5 : null;
+    const mode = familyMode(nf, Math.floor(this.rnd() * FAMILIES[nf].variants.length));
+    const palette =
+      this.rnd() < 0.35
+        ? (currentPalette + 1 + Math.floor(this.rnd() * (PALETTES.length - 1))) % PALETTES.length
+        : null;
     const targets: Record<string, number> = {};
     for (const id of AUTO_PARAMS) targets[id] = Math.round((0.15 + this.rnd() * 0.7) * 100) / 100;
     return { mode, palette, targets };

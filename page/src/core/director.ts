@@ -7,7 +7,7 @@ import { PARAMS, type ParamStore, type ParamValues } from './params';
 import { TempoClock, type Bands, type Onset } from './audio';
 import { FlashLimiter } from './flash';
 import { AutoPilot, AUTO_PARAMS, approach } from './autopilot';
-import { MODE_COUNT, modeInfo } from './modes';
+import { MODE_COUNT, familyMode, modeInfo } from './modes';
 import { mulberry32 } from './rng';
 import { SceneChanges, type Blend } from './scenechanges';
 
@@ -81,6 +81,7 @@ interface DirectorState {
   autoPalette: number | null;
   autoTargets: Partial<Record<string, number>>;
   autoValues: Partial<Record<string, number>>;
+  /** Blitz's cuts since the last choice: variants to move on within the family */
   blitzOffset: number;
   wholeBeats: number;
   lastBlitzCutMs: number;
@@ -188,7 +189,7 @@ export class Director {
     let mode = this.s.autoMode ?? this.store.get('mode');
     if (this.store.get('blitz')) {
       const info = modeInfo(mode);
-      mode = info.family * 4 + ((info.variant + this.s.blitzOffset) % 4);
+      mode = familyMode(info.family, info.variant + this.s.blitzOffset);
     }
     return ((mode % MODE_COUNT) + MODE_COUNT) % MODE_COUNT;
   }
@@ -285,7 +286,7 @@ export class Director {
       this.s.wholeBeats % BLITZ_BEATS_PER_CUT === 0 &&
       nowMs - this.s.lastBlitzCutMs >= BLITZ_MIN_CUT_GAP_MS
     ) {
-      this.s.blitzOffset = (this.s.blitzOffset + 1) % 4;
+      this.s.blitzOffset++;
       this.s.lastBlitzCutMs = nowMs;
     }
     if (this.store.get('autopilot')) {

@@ -1,43 +1,45 @@
-// 48 visual modes: 12 scene families, each in 4 variants that change geometry and motion.
+// 48 visual modes: 12 scene families, each in variants that change geometry and motion. The
+// families' table says how many variants each has; the variants' names are the `mode`
+// parameter's value names, in order.
 
 import { choiceNames } from './params';
 
 export interface FamilyInfo {
   id: string;
   name: string;
-  variants: readonly [string, string, string, string];
+  /** the mode of the family's first variant */
+  firstMode: number;
+  variants: readonly string[];
 }
 
-const FAMILY_NAMES = [
-  { id: 'swarm', name: 'Swarm Web' },
-  { id: 'rings', name: 'Spectrum Rings' },
-  { id: 'bars', name: 'Spectrum Bars' },
-  { id: 'ribbons', name: 'Waveform Ribbons' },
-  { id: 'tunnel', name: 'Tunnels' },
-  { id: 'terrain', name: 'Terrain' },
-  { id: 'kaleido', name: 'Kaleidoscopes' },
-  { id: 'field', name: 'Shader Fields' },
-  { id: 'warp', name: 'Star Warps' },
-  { id: 'sphere', name: 'Displaced Spheres' },
-  { id: 'lattice', name: 'Lattices' },
-  { id: 'orbits', name: 'Orbitals' },
-] as const satisfies readonly { id: string; name: string }[];
+const FAMILY_TABLE = [
+  { id: 'swarm', name: 'Swarm Web', variantCount: 4 },
+  { id: 'rings', name: 'Spectrum Rings', variantCount: 4 },
+  { id: 'bars', name: 'Spectrum Bars', variantCount: 4 },
+  { id: 'ribbons', name: 'Waveform Ribbons', variantCount: 4 },
+  { id: 'tunnel', name: 'Tunnels', variantCount: 4 },
+  { id: 'terrain', name: 'Terrain', variantCount: 4 },
+  { id: 'kaleido', name: 'Kaleidoscopes', variantCount: 4 },
+  { id: 'field', name: 'Shader Fields', variantCount: 4 },
+  { id: 'warp', name: 'Star Warps', variantCount: 4 },
+  { id: 'sphere', name: 'Displaced Spheres', variantCount: 4 },
+  { id: 'lattice', name: 'Lattices', variantCount: 4 },
+  { id: 'orbits', name: 'Orbitals', variantCount: 4 },
+] as const satisfies readonly { id: string; name: string; variantCount: number }[];
 
-export type FamilyId = (typeof FAMILY_NAMES)[number]['id'];
+export type FamilyId = (typeof FAMILY_TABLE)[number]['id'];
 
-/** The names of the mode parameter's values: each family's four variants in turn. */
+/** The names of the mode parameter's values: each family's variants in turn. */
 const VARIANT_NAMES = choiceNames('mode');
-if (VARIANT_NAMES.length !== FAMILY_NAMES.length * 4)
-  throw new Error(
-    `the mode parameter names ${VARIANT_NAMES.length} modes, the families hold ${FAMILY_NAMES.length * 4}`,
-  );
 
-export const FAMILIES: readonly (FamilyInfo & { id: FamilyId })[] = FAMILY_NAMES.map((fam, fi) => ({
-  ...fam,
-  variants: VARIANT_NAMES.slice(fi * 4, fi * 4 + 4) as unknown as FamilyInfo['variants'],
-}));
+export const FAMILIES: readonly (FamilyInfo & { id: FamilyId })[] = FAMILY_TABLE.map(({ id, name }, fi) => {
+  const firstMode = FAMILY_TABLE.slice(0, fi).reduce((sum, family) => sum + family.variantCount, 0);
+  return { id, name, firstMode, variants: VARIANT_NAMES.slice(firstMode, firstMode + FAMILY_TABLE[fi].variantCount) };
+});
 
-export const MODE_COUNT = FAMILIES.length * 4;
+export const MODE_COUNT = FAMILY_TABLE.reduce((sum, family) => sum + family.variantCount, 0);
+if (VARIANT_NAMES.length !== MODE_COUNT)
+  throw new Error(`the mode parameter names ${VARIANT_NAMES.length} modes, the families hold ${MODE_COUNT}`);
 
 export interface ModeInfo {
   index: number;
@@ -50,7 +52,7 @@ export interface ModeInfo {
 
 export const MODES: readonly ModeInfo[] = FAMILIES.flatMap((fam, fi) =>
   fam.variants.map((name, vi) => ({
-    index: fi * 4 + vi,
+    index: fam.firstMode + vi,
     family: fi,
     variant: vi,
     familyId: fam.id,
@@ -66,4 +68,10 @@ export function modeInfo(mode: number): ModeInfo {
 
 export function stepMode(mode: number, delta: number): number {
   return modeInfo(mode + delta).index;
+}
+
+/** The mode of variant `variant` of family `family`, counting round within the family. */
+export function familyMode(family: number, variant: number): number {
+  const { firstMode, variants } = FAMILIES[family];
+  return firstMode + (((variant % variants.length) + variants.length) % variants.length);
 }

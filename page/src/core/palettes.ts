@@ -1,4 +1,4 @@
-// The five colour palettes: four colours the scenes cycle through and a background.
+// The colour palettes, one per value of the palette parameter: four colours the scenes cycle through and a background.
 
 import { choiceNames } from './params';
 
@@ -22,3 +22,8 @@ export const PALETTES: readonly PaletteDef[] = choiceNames('palette').map((name)
   if (!colours) throw new Error(`palette ${name} has no colours`);
   return { name, ...colours };
 });
+
+/** The palette `delta` places on from `palette`, counting round. */
+export function stepPalette(palette: number, delta: number): number {
+  return (((palette + delta) % PALETTES.length) + PALETTES.length) % PALETTES.length;
+}

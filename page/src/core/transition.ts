@@ -2,6 +2,8 @@
 // for the next beat of the grid and lasts one beat; without tempo it starts at once and lasts
 // half a second. Pure timing and choice: the renderer does the drawing.
 
+import { modeInfo } from './modes';
+
 export const TRANSITION_STYLES = ['crossfade', 'zoom', 'wipe'] as const;
 export type TransitionStyle = (typeof TRANSITION_STYLES)[number];
 
@@ -39,7 +41,7 @@ export function planTransition(from: number, to: number, style: TransitionStyle,
  * family zooms through or wipes, chosen by the page's seeded generator.
  */
 export function chooseStyle(from: number, to: number, random: () => number): TransitionStyle {
-  if (Math.floor(from / 4) === Math.floor(to / 4)) return 'crossfade';
+  if (modeInfo(from).family === modeInfo(to).family) return 'crossfade';
   return TRANSITION_STYLES[Math.min(TRANSITION_STYLES.length - 1, Math.floor(random() * TRANSITION_STYLES.length))];
 }
 

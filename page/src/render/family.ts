@@ -4,6 +4,8 @@ import type { FeedbackStyleName } from '../core/feedback';
 
 /** What every variant table row holds besides its own data. */
 export interface VariantSpec {
+  /** the variant's name: the `mode` parameter's value name for it */
+  name: string;
   /** the shared star field shows in this variant */
   stars: boolean;
   /** how the previous frames stay under the new one */

@@ -21,7 +21,7 @@ export interface SceneResources {
 }
 
 export interface FamilyEntry<V extends VariantSpec = VariantSpec> {
-  variants: readonly [V, V, V, V];
+  variants: readonly V[];
   create: (variant: V, resources: SceneResources) => Family;
 }
 
@@ -45,8 +45,9 @@ export const FAMILY_REGISTRY: Readonly<Record<FamilyId, FamilyEntry>> = {
 };
 
 /**
- * Throws unless the registry holds exactly the families of the mode table, each with one
- * variant per named variant. Run at start-up, so a mismatch never turns into a silent default.
+ * Throws unless the registry holds exactly the families of the mode table, each with the
+ * variants the mode table names, in its order. Run at start-up, so a mismatch never turns into
+ * a silent default.
  */
 export function checkRegistry(registry: Readonly<Record<string, FamilyEntry>> = FAMILY_REGISTRY): void {
   const wanted = FAMILIES.map((f) => f.id as string);
@@ -55,9 +56,16 @@ export function checkRegistry(registry: Readonly<Record<string, FamilyEntry>> = 
   if (missing.length || unknown.length)
     throw new Error(`scene registry out of step with the mode table: missing [${missing}], unknown [${unknown}]`);
   for (const family of FAMILIES) {
-    const count = registry[family.id].variants.length;
-    if (count !== family.variants.length)
-      throw new Error(`scene family ${family.id}: ${count} variants, the mode table names ${family.variants.length}`);
+    const names = registry[family.id].variants.map((variant) => variant.name);
+    if (names.length !== family.variants.length)
+      throw new Error(
+        `scene family ${family.id}: ${names.length} variants, the mode table names ${family.variants.length}`,
+      );
+    const wrong = names.findIndex((name, i) => name !== family.variants[i]);
+    if (wrong >= 0)
+      throw new Error(
+        `scene family ${family.id}: variant ${wrong} is ${names[wrong]}, the mode table names ${family.variants[wrong]}`,
+      );
   }
 }
 

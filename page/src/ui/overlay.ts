@@ -62,12 +62,12 @@ export class Overlay {
     // mode browser
     const modes = this.section('Visual Mode');
     const list = el('div', 'mode-list');
-    FAMILIES.forEach((family, familyIndex) => {
+    FAMILIES.forEach((family) => {
       const group = el('div', 'mode-family');
       group.append(el('div', 'family-name', family.name));
       const chips = el('div', 'mode-chips');
-      for (let variant = 0; variant < 4; variant++) {
-        const mode = MODES[familyIndex * 4 + variant];
+      for (let variant = 0; variant < family.variants.length; variant++) {
+        const mode = MODES[family.firstMode + variant];
         const chip = el('button', 'chip', mode.name);
         chip.dataset.mode = String(mode.index);
         chip.title = `${mode.index + 1}. ${mode.name}`;

@@ -74,9 +74,10 @@ const arch: BarLayout = (ctx, i, count, _history, bar) => {
   return { colour: along, brightness: 0.5 + height * 0.25 };
 };
 
-export const BARS_VARIANTS: readonly [BarsVariant, BarsVariant, BarsVariant, BarsVariant] = [
-  // Skyline: a 3D row on a grid
+export const BARS_VARIANTS: readonly BarsVariant[] = [
+  // a 3D row on a grid
   {
+    name: 'Skyline',
     count: 48,
     bar: BOX,
     floorGrid: true,
@@ -86,8 +87,9 @@ export const BARS_VARIANTS: readonly [BarsVariant, BarsVariant, BarsVariant, Bar
     stars: true,
     feedback: 'trails',
   },
-  // Mirror Bars: flat, up and down from the middle
+  // flat, up and down from the middle
   {
+    name: 'Mirror Bars',
     count: 64,
     bar: { kind: 'plane', width: 0.12, height: 1 },
     floorGrid: false,
@@ -97,8 +99,9 @@ export const BARS_VARIANTS: readonly [BarsVariant, BarsVariant, BarsVariant, Bar
     stars: false,
     feedback: 'smoke',
   },
-  // Bar Grid: a waterfall of recent spectra
+  // a waterfall of recent spectra
   {
+    name: 'Bar Grid',
     count: WATERFALL * WATERFALL,
     bar: BOX,
     floorGrid: false,
@@ -108,8 +111,9 @@ export const BARS_VARIANTS: readonly [BarsVariant, BarsVariant, BarsVariant, Bar
     stars: true,
     feedback: 'off',
   },
-  // Arc Bars: an arch
+  // an arch
   {
+    name: 'Arc Bars',
     count: 40,
     bar: BOX,
     floorGrid: false,

@@ -65,11 +65,11 @@ interface FieldVariant extends VariantSpec {
   program: 0 | 1 | 2 | 3;
 }
 
-export const FIELD_VARIANTS: readonly [FieldVariant, FieldVariant, FieldVariant, FieldVariant] = [
-  { program: 0, stars: false, feedback: 'off' }, // Plasma
-  { program: 1, stars: false, feedback: 'off' }, // Interference: moving ring sources
-  { program: 2, stars: false, feedback: 'off' }, // Liquid Marble: domain warp
-  { program: 3, stars: false, feedback: 'smoke' }, // Aurora Bands: curtains
+export const FIELD_VARIANTS: readonly FieldVariant[] = [
+  { name: 'Plasma', program: 0, stars: false, feedback: 'off' },
+  { name: 'Interference', program: 1, stars: false, feedback: 'off' }, // moving ring sources
+  { name: 'Liquid Marble', program: 2, stars: false, feedback: 'off' }, // domain warp
+  { name: 'Aurora Bands', program: 3, stars: false, feedback: 'smoke' }, // curtains
 ];
 
 /**

@@ -24,9 +24,10 @@ interface KaleidoVariant extends VariantSpec {
   turn: number;
 }
 
-export const KALEIDO_VARIANTS: readonly [KaleidoVariant, KaleidoVariant, KaleidoVariant, KaleidoVariant] = [
-  // Six Mirror: triangles
+export const KALEIDO_VARIANTS: readonly KaleidoVariant[] = [
+  // triangles
   {
+    name: 'Six Mirror',
     folds: 6,
     shards: 9,
     shard: { kind: 'polygon', radius: 0.6, sides: 3 },
@@ -36,8 +37,9 @@ export const KALEIDO_VARIANTS: readonly [KaleidoVariant, KaleidoVariant, Kaleido
     stars: true,
     feedback: 'spiral',
   },
-  // Eight Petal: ellipses
+  // ellipses
   {
+    name: 'Eight Petal',
     folds: 8,
     shards: 6,
     shard: { kind: 'polygon', radius: 0.5, sides: 16, stretch: [2.2, 0.7] },
@@ -47,8 +49,9 @@ export const KALEIDO_VARIANTS: readonly [KaleidoVariant, KaleidoVariant, Kaleido
     stars: true,
     feedback: 'trails',
   },
-  // Crystal Star: 5-fold needles
+  // 5-fold needles
   {
+    name: 'Crystal Star',
     folds: 5,
     shards: 7,
     shard: { kind: 'polygon', radius: 0.5, sides: 3, stretch: [3.5, 0.35] },
@@ -58,8 +61,9 @@ export const KALEIDO_VARIANTS: readonly [KaleidoVariant, KaleidoVariant, Kaleido
     stars: false,
     feedback: 'spiral',
   },
-  // Prism Bloom: 3-fold hexagonal rings
+  // 3-fold hexagonal rings
   {
+    name: 'Prism Bloom',
     folds: 3,
     shards: 10,
     shard: { kind: 'polygonRing', inner: 0.35, outer: 0.6, sides: 6 },

@@ -90,9 +90,9 @@ const ringStack: ShapeLayout = (ctx, i, count, _seeds, shape, colour) => {
   ctx.palette.color(i / count, colour).multiplyScalar(0.5 + energy);
 };
 
-export const LATTICE_VARIANTS: readonly [LatticeVariant, LatticeVariant, LatticeVariant, LatticeVariant] = [
-  // Cube Lattice
+export const LATTICE_VARIANTS: readonly LatticeVariant[] = [
   {
+    name: 'Cube Lattice',
     count: 125,
     shape: { kind: 'box', width: 0.5, height: 0.5, depth: 0.5, standing: false },
     finish: 'flat',
@@ -101,8 +101,9 @@ export const LATTICE_VARIANTS: readonly [LatticeVariant, LatticeVariant, Lattice
     stars: true,
     feedback: 'off',
   },
-  // Nested Frames: wire cubes
+  // wire cubes
   {
+    name: 'Nested Frames',
     count: 7,
     shape: { kind: 'box', width: 1, height: 1, depth: 1, standing: false },
     finish: 'wire',
@@ -111,8 +112,9 @@ export const LATTICE_VARIANTS: readonly [LatticeVariant, LatticeVariant, Lattice
     stars: true,
     feedback: 'tunnel',
   },
-  // Floating Shards: tetrahedra
+  // tetrahedra
   {
+    name: 'Floating Shards',
     count: 140,
     shape: { kind: 'tetrahedron', radius: 0.45 },
     finish: 'normals',
@@ -121,8 +123,9 @@ export const LATTICE_VARIANTS: readonly [LatticeVariant, LatticeVariant, Lattice
     stars: true,
     feedback: 'trails',
   },
-  // Ring Stack: twisting tori
+  // twisting tori
   {
+    name: 'Ring Stack',
     count: 22,
     shape: { kind: 'torus', radius: 1, tube: 0.07, sides: 6, segments: 48 },
     finish: 'flat',

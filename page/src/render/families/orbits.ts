@@ -78,9 +78,9 @@ const harmonograph: Curve = (ctx, index, _count, angle, out) => {
   );
 };
 
-export const ORBITS_VARIANTS: readonly [OrbitsVariant, OrbitsVariant, OrbitsVariant, OrbitsVariant] = [
-  // Atom
+export const ORBITS_VARIANTS: readonly OrbitsVariant[] = [
   {
+    name: 'Atom',
     paths: 4,
     samples: 128,
     turns: 1,
@@ -95,8 +95,9 @@ export const ORBITS_VARIANTS: readonly [OrbitsVariant, OrbitsVariant, OrbitsVari
     stars: true,
     feedback: 'spiral',
   },
-  // Planetary: seen from above
+  // seen from above
   {
+    name: 'Planetary',
     paths: 6,
     samples: 128,
     turns: 1,
@@ -111,8 +112,9 @@ export const ORBITS_VARIANTS: readonly [OrbitsVariant, OrbitsVariant, OrbitsVari
     stars: true,
     feedback: 'spiral',
   },
-  // Gyroscope: nested rings
+  // nested rings
   {
+    name: 'Gyroscope',
     paths: 0,
     samples: 0,
     turns: 1,
@@ -127,8 +129,8 @@ export const ORBITS_VARIANTS: readonly [OrbitsVariant, OrbitsVariant, OrbitsVari
     stars: true,
     feedback: 'spiral',
   },
-  // Harmonograph
   {
+    name: 'Harmonograph',
     paths: 3,
     samples: 900,
     turns: 6,

@@ -106,9 +106,10 @@ const helix: PathShape = (ctx, path, count, along, sample, waves, out) => {
   out.brightness = 1;
 };
 
-export const RIBBONS_VARIANTS: readonly [RibbonsVariant, RibbonsVariant, RibbonsVariant, RibbonsVariant] = [
-  // Silk Ribbons: 3D strips
+export const RIBBONS_VARIANTS: readonly RibbonsVariant[] = [
+  // 3D strips
   {
+    name: 'Silk Ribbons',
     count: 5,
     samples: 160,
     strips: true,
@@ -118,8 +119,9 @@ export const RIBBONS_VARIANTS: readonly [RibbonsVariant, RibbonsVariant, Ribbons
     stars: true,
     feedback: 'trails',
   },
-  // Line Stack: stacked lines, each a slightly offset wave
+  // stacked lines, each a slightly offset wave
   {
+    name: 'Line Stack',
     count: 28,
     samples: 120,
     strips: false,
@@ -129,8 +131,9 @@ export const RIBBONS_VARIANTS: readonly [RibbonsVariant, RibbonsVariant, Ribbons
     stars: false,
     feedback: 'smoke',
   },
-  // Lissajous: figures whose ratios follow the bands
+  // figures whose ratios follow the bands
   {
+    name: 'Lissajous',
     count: 4,
     samples: 360,
     strips: false,
@@ -143,8 +146,9 @@ export const RIBBONS_VARIANTS: readonly [RibbonsVariant, RibbonsVariant, Ribbons
     stars: true,
     feedback: 'spiral',
   },
-  // Ribbon Helix: strips wound on a cylinder
+  // strips wound on a cylinder
   {
+    name: 'Ribbon Helix',
     count: 6,
     samples: 200,
     strips: true,

@@ -84,30 +84,34 @@ const galaxy: BarPlacement = (ctx, i, count, out) => {
   out.tilt = 0;
 };
 
-export const RINGS_VARIANTS: readonly [RingsVariant, RingsVariant, RingsVariant, RingsVariant] = [
-  // Halo Ring: the spectrum mirrored around a ring
+export const RINGS_VARIANTS: readonly RingsVariant[] = [
+  // the spectrum mirrored around a ring
   {
+    name: 'Halo Ring',
     bars: { count: 96, bar: standingBar(0.16), pose: halo, armColour: 0 },
     camera: { facing: { distance: 11, height: 0 } },
     stars: true,
     feedback: 'spiral',
   },
-  // Sunburst: long thin rays, the spectrum three times round
+  // long thin rays, the spectrum three times round
   {
+    name: 'Sunburst',
     bars: { count: 160, bar: standingBar(0.06), pose: sunburst, armColour: 0 },
     camera: { facing: { distance: 13, height: 0 } },
     stars: true,
     feedback: 'trails',
   },
-  // Spiral Galaxy: three arms of bars in 3D
+  // three arms of bars in 3D
   {
+    name: 'Spiral Galaxy',
     bars: { count: 180, bar: standingBar(0.16), pose: galaxy, armColour: 0.25 },
     camera: { orbit: { distance: 11, height: 7 } },
     stars: true,
     feedback: 'off',
   },
-  // Concentric Pulse: flat rippling circles
+  // flat rippling circles
   {
+    name: 'Concentric Pulse',
     bars: null,
     camera: { wander: { sway: 2, lift: 1.5, distance: 10, depthBase: 0.8, depthSpan: 0.4 } },
     stars: true,

@@ -68,9 +68,9 @@ interface SphereVariant extends VariantSpec {
   camera: OrbitCamera;
 }
 
-export const SPHERE_VARIANTS: readonly [SphereVariant, SphereVariant, SphereVariant, SphereVariant] = [
-  // Pulse Orb
+export const SPHERE_VARIANTS: readonly SphereVariant[] = [
   {
+    name: 'Pulse Orb',
     bodies: [{ detail: 12, wire: false, radius: 2.6 }],
     frequency: 2.5,
     spikes: false,
@@ -80,8 +80,8 @@ export const SPHERE_VARIANTS: readonly [SphereVariant, SphereVariant, SphereVari
     stars: true,
     feedback: 'off',
   },
-  // Spike Ball
   {
+    name: 'Spike Ball',
     bodies: [{ detail: 14, wire: false, radius: 2.2 }],
     frequency: 6,
     spikes: true,
@@ -91,8 +91,9 @@ export const SPHERE_VARIANTS: readonly [SphereVariant, SphereVariant, SphereVari
     stars: true,
     feedback: 'trails',
   },
-  // Twin Moons: a solid and a wire body orbiting each other
+  // a solid and a wire body orbiting each other
   {
+    name: 'Twin Moons',
     bodies: [
       { detail: 10, wire: false, radius: 1.5 },
       { detail: 8, wire: true, radius: 1.3 },
@@ -105,8 +106,9 @@ export const SPHERE_VARIANTS: readonly [SphereVariant, SphereVariant, SphereVari
     stars: true,
     feedback: 'trails',
   },
-  // Wire Planet: with a particle ring
+  // with a particle ring
   {
+    name: 'Wire Planet',
     bodies: [{ detail: 10, wire: true, radius: 2.3 }],
     frequency: 4,
     spikes: false,

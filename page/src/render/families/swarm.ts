@@ -62,9 +62,10 @@ const onHelix: Placement = (_draws, index, count, out) => {
   return out.set(2.2 * Math.cos(theta), (along - 0.5) * 12, 2.2 * Math.sin(theta));
 };
 
-export const SWARM_VARIANTS: readonly [SwarmVariant, SwarmVariant, SwarmVariant, SwarmVariant] = [
-  // Neural Web: a ball cloud
+export const SWARM_VARIANTS: readonly SwarmVariant[] = [
+  // a ball cloud
   {
+    name: 'Neural Web',
     count: 170,
     place: inBall,
     spin: 0.12,
@@ -75,8 +76,9 @@ export const SWARM_VARIANTS: readonly [SwarmVariant, SwarmVariant, SwarmVariant,
     stars: true,
     feedback: 'smoke',
   },
-  // Firefly Cloud: a flat wide disc
+  // a flat wide disc
   {
+    name: 'Firefly Cloud',
     count: 240,
     place: inDisc,
     spin: 0.05,
@@ -87,8 +89,9 @@ export const SWARM_VARIANTS: readonly [SwarmVariant, SwarmVariant, SwarmVariant,
     stars: true,
     feedback: 'smoke',
   },
-  // Orbital Shells: three counter-rotating spheres
+  // three counter-rotating spheres
   {
+    name: 'Orbital Shells',
     count: 200,
     place: onShells,
     spin: 0.2,
@@ -99,8 +102,9 @@ export const SWARM_VARIANTS: readonly [SwarmVariant, SwarmVariant, SwarmVariant,
     stars: true,
     feedback: 'spiral',
   },
-  // Helix Swarm: a double helix
+  // a double helix
   {
+    name: 'Helix Swarm',
     count: 180,
     place: onHelix,
     spin: 0.3,

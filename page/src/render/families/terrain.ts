@@ -47,9 +47,10 @@ interface TerrainVariant extends VariantSpec {
 
 const FLAT = { power: 1, depth: 0 };
 
-export const TERRAIN_VARIANTS: readonly [TerrainVariant, TerrainVariant, TerrainVariant, TerrainVariant] = [
-  // Wire Valley: a grid rising towards the sides
+export const TERRAIN_VARIANTS: readonly TerrainVariant[] = [
+  // a grid rising towards the sides
   {
+    name: 'Wire Valley',
     surface: 'grid',
     bassInMiddle: true,
     stars: true,
@@ -60,8 +61,8 @@ export const TERRAIN_VARIANTS: readonly [TerrainVariant, TerrainVariant, Terrain
     lookHeight: 0,
     fog: false,
   },
-  // Point Dunes
   {
+    name: 'Point Dunes',
     surface: 'points',
     bassInMiddle: false,
     stars: true,
@@ -77,8 +78,9 @@ export const TERRAIN_VARIANTS: readonly [TerrainVariant, TerrainVariant, Terrain
     lookHeight: 0,
     fog: false,
   },
-  // Canyon Run: solid, fog, low camera
+  // solid, fog, low camera
   {
+    name: 'Canyon Run',
     surface: 'solid',
     bassInMiddle: false,
     stars: true,
@@ -89,8 +91,9 @@ export const TERRAIN_VARIANTS: readonly [TerrainVariant, TerrainVariant, Terrain
     lookHeight: 1,
     fog: true,
   },
-  // Ocean Swell: horizontal lines
+  // horizontal lines
   {
+    name: 'Ocean Swell',
     surface: 'rows',
     bassInMiddle: false,
     stars: true,

@@ -38,9 +38,9 @@ interface Twist {
 
 const NO_TWIST: Twist = { perSecond: 0, perRing: 0, perDepth: 0 };
 
-export const TUNNEL_VARIANTS: readonly [TunnelVariant, TunnelVariant, TunnelVariant, TunnelVariant] = [
-  // Ring Tunnel
+export const TUNNEL_VARIANTS: readonly TunnelVariant[] = [
   {
+    name: 'Ring Tunnel',
     sides: 64,
     points: false,
     radius: 2.6,
@@ -53,8 +53,9 @@ export const TUNNEL_VARIANTS: readonly [TunnelVariant, TunnelVariant, TunnelVari
     stars: false,
     feedback: 'tunnel',
   },
-  // Hex Tunnel: twisting hexagons
+  // twisting hexagons
   {
+    name: 'Hex Tunnel',
     sides: 6,
     points: false,
     radius: 2.6,
@@ -67,8 +68,9 @@ export const TUNNEL_VARIANTS: readonly [TunnelVariant, TunnelVariant, TunnelVari
     stars: false,
     feedback: 'tunnel',
   },
-  // Square Warp: squares with rails, fast
+  // squares with rails, fast
   {
+    name: 'Square Warp',
     sides: 4,
     points: false,
     radius: 3,
@@ -81,8 +83,9 @@ export const TUNNEL_VARIANTS: readonly [TunnelVariant, TunnelVariant, TunnelVari
     stars: false,
     feedback: 'tunnel',
   },
-  // Twist Tunnel: points
+  // points
   {
+    name: 'Twist Tunnel',
     sides: 40,
     points: true,
     radius: 2.6,

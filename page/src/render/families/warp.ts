@@ -67,9 +67,9 @@ const cometFall: StreakPath = (_ctx, seedA, seedB, seedC, travel, length, _energ
   out.z1 = out.z0;
 };
 
-export const WARP_VARIANTS: readonly [WarpVariant, WarpVariant, WarpVariant, WarpVariant] = [
-  // Hyperdrive
+export const WARP_VARIANTS: readonly WarpVariant[] = [
   {
+    name: 'Hyperdrive',
     count: 700,
     speed: 30,
     length: 1,
@@ -79,8 +79,9 @@ export const WARP_VARIANTS: readonly [WarpVariant, WarpVariant, WarpVariant, War
     stars: false,
     feedback: 'tunnel',
   },
-  // Streak Storm: side wind
+  // side wind
   {
+    name: 'Streak Storm',
     count: 500,
     speed: 45,
     length: 2.2,
@@ -90,8 +91,9 @@ export const WARP_VARIANTS: readonly [WarpVariant, WarpVariant, WarpVariant, War
     stars: false,
     feedback: 'smoke',
   },
-  // Vortex Dive: spiral
+  // spiral
   {
+    name: 'Vortex Dive',
     count: 600,
     speed: 30,
     length: 1,
@@ -101,8 +103,18 @@ export const WARP_VARIANTS: readonly [WarpVariant, WarpVariant, WarpVariant, War
     stars: false,
     feedback: 'spiral',
   },
-  // Comet Rain: falling diagonally across the view
-  { count: 260, speed: 10, length: 1, angleColour: 0, roll: 0.1, streak: cometFall, stars: true, feedback: 'smoke' },
+  // falling diagonally across the view
+  {
+    name: 'Comet Rain',
+    count: 260,
+    speed: 10,
+    length: 1,
+    angleColour: 0,
+    roll: 0.1,
+    streak: cometFall,
+    stars: true,
+    feedback: 'smoke',
+  },
 ];
 
 const streak: Streak = { x0: 0, y0: 0, z0: 0, x1: 0, y1: 0, z1: 0 };
