@@ -196,7 +196,7 @@ export class LivePage {
   beginExport(plan: ExportPlan, autoPilot: boolean): void {
     const engine = this.engine!;
     this.qualityHeld = true;
-    engine.setQuality({ scale: 1, bloomScale: 0.5 });
+    engine.setQuality({ scale: 1, bloom: 'full' });
     engine.setSize(plan.width, plan.height);
     this.exportAspect = plan.width / plan.height;
     this.input.holdHostChanges(true);

@@ -3,6 +3,7 @@
 
 import { modeInfo } from './core/modes';
 import { readFrame } from './core/contract';
+import { BLOOM_RESOLUTION } from './core/quality';
 import type { LivePage } from './livepage';
 import type { Overlay } from './ui/overlay';
 import type { ExportPanel } from './ui/exportpanel';
@@ -92,7 +93,7 @@ export function installTestHook(globals: Record<string, unknown>, page: LivePage
         name: modeInfo(mode).name,
         webgl: !!page.engine,
         scale: page.quality.state.scale,
-        bloomScale: page.quality.state.bloomScale,
+        bloomScale: BLOOM_RESOLUTION[page.quality.state.bloom],
         render: page.engine?.renderSize ?? null,
         window: { width: window.innerWidth, height: window.innerHeight },
         overlayVisible: controls.overlay.visible,
@@ -111,8 +112,9 @@ export function installTestHook(globals: Record<string, unknown>, page: LivePage
     resetFrameTimes() {
       page.resetFrameTimes();
     },
-    setQuality(scale: number, bloomScale = 0.5) {
-      page.setQuality({ scale, bloomScale });
+    /** Internal resolution `scale` and the bloom by the share of it it works at (0.5 full, 0.25 light). */
+    setQuality(scale: number, bloomScale: number = BLOOM_RESOLUTION.full) {
+      page.setQuality({ scale, bloom: bloomScale >= BLOOM_RESOLUTION.full ? 'full' : 'light' });
     },
     /** Offers one more size in the export dialog. */
     addExportSize(width: number, height: number) {

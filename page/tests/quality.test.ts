@@ -9,14 +9,14 @@ describe('AdaptiveQuality', () => {
     const q = new AdaptiveQuality({ scale: 1 });
     for (let i = 0; i < 2000; i++) q.frame(ms);
     expect(q.state.scale).toBe(MIN_SCALE);
-    expect(q.state.bloomScale).toBe(0.25);
+    expect(q.state.bloom).toBe('light');
   });
 
   it('raises resolution again when frames are fast (60 fps)', () => {
-    const q = new AdaptiveQuality({ scale: 0.5, bloomScale: 0.25 });
+    const q = new AdaptiveQuality({ scale: 0.5, bloom: 'light' });
     for (let i = 0; i < 3000; i++) q.frame(16.7);
     expect(q.state.scale).toBe(1);
-    expect(q.state.bloomScale).toBe(0.5);
+    expect(q.state.bloom).toBe('full');
   });
 
   it.each([

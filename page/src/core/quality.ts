@@ -7,9 +7,18 @@ export const MIN_SCALE = 0.5;
 const MAX_SCALE = 1;
 const TARGET_FPS = 30;
 
+/**
+ * The two blooms and the share of the internal resolution (per dimension) each works at: the
+ * full one (UnrealBloomPass) at half, the light one (bright pass and blurs added by the final
+ * pass) at a quarter.
+ */
+export const BLOOM_RESOLUTION = { full: 0.5, light: 0.25 } as const;
+export type BloomKind = keyof typeof BLOOM_RESOLUTION;
+
 export interface QualityState {
-  scale: number; // internal resolution / window size, per dimension
-  bloomScale: number; // 0.5: full bloom at half resolution; 0.25: light bloom at a quarter
+  /** internal resolution / window size, per dimension */
+  scale: number;
+  bloom: BloomKind;
 }
 
 /** Starting scale for a window: about 640x360 worth of pixels (0.7 at 720p, 0.5 at 1080p). */
@@ -19,7 +28,7 @@ export function initialScale(width: number, height: number): number {
 }
 
 export class AdaptiveQuality {
-  state: QualityState = { scale: 0.75, bloomScale: 0.25 };
+  state: QualityState = { scale: 0.75, bloom: 'light' };
   private sampleCount = 0;
   private sampleSum = 0;
   private goodWindows = 0;
@@ -54,7 +63,7 @@ export class AdaptiveQuality {
       // big misses take bigger steps
       const step = mean > budget * 1.6 ? 0.15 : 0.08;
       // the heavy bloom goes first, then resolution
-      if (state.bloomScale > 0.25) state.bloomScale = 0.25;
+      if (state.bloom === 'full') state.bloom = 'light';
       else if (state.scale > MIN_SCALE) state.scale = Math.max(MIN_SCALE, round2(state.scale - step));
       else return false;
       this.cooldown = 1;
@@ -65,7 +74,7 @@ export class AdaptiveQuality {
       if (this.goodWindows >= 3) {
         this.goodWindows = 0;
         if (state.scale < MAX_SCALE) state.scale = Math.min(MAX_SCALE, round2(state.scale + 0.05));
-        else if (state.bloomScale < 0.5) state.bloomScale = 0.5;
+        else if (state.bloom === 'light') state.bloom = 'full';
         else return false;
         return true;
       }

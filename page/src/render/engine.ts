@@ -28,7 +28,7 @@ export class Engine {
   private liveOrder: number[] = [];
   private width = 1;
   private height = 1;
-  private quality: QualityState = { scale: 0.75, bloomScale: 0.5 };
+  private quality: QualityState = { scale: 0.75, bloom: 'full' };
   private lost = false;
 
   constructor(
@@ -73,7 +73,7 @@ export class Engine {
     this.renderer.setPixelRatio(1);
     this.renderer.setSize(width, height, false);
     this.post.setSize(width, height);
-    this.post.allowFullBloom(this.quality.bloomScale >= 0.5);
+    this.post.setBloom(this.quality.bloom);
     this.canvas.style.width = this.width + 'px';
     this.canvas.style.height = this.height + 'px';
   }

@@ -1,12 +1,12 @@
 import * as THREE from 'three';
-import { FullScreenQuad } from 'three/examples/jsm/postprocessing/Pass.js';
 import type { FeedbackFrame } from '../../core/feedback';
 import type { Blend } from '../../core/scenechanges';
 import { TransitionPass } from './transition';
 import { FeedbackPass } from './feedback';
 import { FinalPass } from './finalpass';
 import { LightBloomPass } from './lightbloom';
-import { ScaledBloomPass } from './scaledbloom';
+import { FullBloomPass } from './fullbloom';
+import type { BloomKind } from '../../core/quality';
 
 /** echoes drawn to rebuild the trails in one frame: about a tunnel's half-life at 60 fps */
 const TRAIL_REFILL_PASSES = 24;
@@ -56,7 +56,10 @@ class SceneStage {
     this.drawn = layer.scene;
     renderer.setRenderTarget(this.target);
     renderer.render(layer.scene, layer.camera);
-    if (layer.feedback.keep > 0) return this.feedback.render(renderer, this.target.texture, layer.feedback);
+    if (layer.feedback.keep > 0) {
+      this.feedback.setFrame(layer.feedback);
+      return this.feedback.render(renderer, this.target.texture);
+    }
     this.feedback.clear();
     return this.target;
   }
@@ -79,7 +82,7 @@ export class PostChain {
   /** the scene being shown, and the old scene while a blend from it runs */
   private stage = new SceneStage();
   private outgoingStage = new SceneStage();
-  private readonly fullBloom = new ScaledBloomPass();
+  private readonly fullBloom = new FullBloomPass();
   private readonly lightBloom = new LightBloomPass();
   private readonly final = new FinalPass();
   private readonly transition = new TransitionPass();
@@ -89,12 +92,12 @@ export class PostChain {
   /** a blend without a live old scene starts from a still (none right after a resize) */
   private stillCaptured = false;
   private blend: Blend | null = null;
-  private readonly copy = new FullScreenQuad(new THREE.MeshBasicMaterial({ depthTest: false, depthWrite: false }));
-  private fullBloomAllowed = true;
+  /** the bloom the adaptive quality allows */
+  private bloomKind: BloomKind = 'full';
+  /** the bloom drawn this frame (none without glow) */
+  private bloom: BloomKind | null = null;
 
-  constructor(private readonly renderer: THREE.WebGLRenderer) {
-    this.final.renderToScreen = true;
-  }
+  constructor(private readonly renderer: THREE.WebGLRenderer) {}
 
   setSize(width: number, height: number): void {
     this.stage.setSize(width, height);
@@ -110,20 +113,18 @@ export class PostChain {
     this.stage.feedback.refill(TRAIL_REFILL_PASSES);
   }
 
-  /** The full bloom only when the adaptive quality allows it. */
-  allowFullBloom(on: boolean): void {
-    this.fullBloomAllowed = on;
+  /** Which bloom glows: the adaptive quality's choice. */
+  setBloom(kind: BloomKind): void {
+    this.bloomKind = kind;
   }
 
   setLook(look: PostLook): void {
-    const glow = look.bloom > 0.01;
-    this.fullBloom.enabled = this.fullBloomAllowed && glow;
-    this.lightBloom.enabled = !this.fullBloomAllowed && glow;
+    this.bloom = look.bloom > 0.01 ? this.bloomKind : null;
     this.fullBloom.setGlow(look.bloom, look.onsetPulse);
     this.lightBloom.setThreshold(0.25 - look.bloom * 0.15);
     this.final.setBloom(
       this.lightBloom.texture,
-      this.lightBloom.enabled ? look.bloom * 2.2 * (1 + look.onsetPulse * 0.15) : 0,
+      this.bloom === 'light' ? look.bloom * 2.2 * (1 + look.onsetPulse * 0.15) : 0,
     );
     this.final.setVignette(look.vignette);
     this.final.setFlash(look.flash);
@@ -153,30 +154,17 @@ export class PostChain {
     let image = this.stage.render(renderer, current);
     if (blend && outgoing) {
       const from = this.outgoingStage.render(renderer, outgoing);
-      image = this.transition.render(renderer, from.texture, image.texture, blend.style, blend.progress);
+      this.transition.setBlend(from.texture, blend.style, blend.progress);
+      image = this.transition.render(renderer, image.texture);
     } else if (blend && this.stillCaptured) {
-      image = this.transition.render(
-        renderer,
-        this.transition.stillPicture,
-        image.texture,
-        blend.style,
-        blend.progress,
-      );
+      this.transition.setBlend(this.transition.stillPicture, blend.style, blend.progress);
+      image = this.transition.render(renderer, image.texture);
     }
     if (!outgoing) this.outgoingStage.drawn = null;
-    const sceneTarget = this.stage.target;
-    if (this.fullBloom.enabled) {
-      // the full bloom adds its glow into the picture it reads: never into the feedback history
-      if (image !== sceneTarget) {
-        (this.copy.material as THREE.MeshBasicMaterial).map = image.texture;
-        renderer.setRenderTarget(sceneTarget);
-        this.copy.render(renderer);
-        image = sceneTarget;
-      }
-      this.fullBloom.render(renderer, sceneTarget, image, dt, false);
-    }
-    if (this.lightBloom.enabled) this.lightBloom.render(renderer, sceneTarget, image);
-    this.final.render(renderer, sceneTarget, image);
+    // the full bloom adds its glow into a copy: never into the feedback history
+    if (this.bloom === 'full') image = this.fullBloom.render(renderer, image.texture);
+    if (this.bloom === 'light') this.lightBloom.render(renderer, image.texture);
+    this.final.render(renderer, image.texture);
     this.shown = image;
   }
 
@@ -187,7 +175,5 @@ export class PostChain {
     this.lightBloom.dispose();
     this.final.dispose();
     this.transition.dispose();
-    this.copy.material.dispose();
-    this.copy.dispose();
   }
 }

@@ -1,6 +1,7 @@
 import * as THREE from 'three';
 import type { FeedbackFrame } from '../../core/feedback';
 import { warpGrid } from './grid';
+import type { PostPass } from './pass';
 import { colourTarget } from './targets';
 
 /**
@@ -9,12 +10,13 @@ import { colourTarget } from './targets';
  * two wins, so trails can never add up past the scene's own brightness). The warp is smooth,
  * so it is computed per vertex on a coarse grid; per pixel there are two texture reads.
  */
-export class FeedbackPass {
+export class FeedbackPass implements PostPass {
   private readonly targets: [THREE.WebGLRenderTarget, THREE.WebGLRenderTarget];
   private current = 0;
   /** the history from before a resize, read once (scaled) by the next frame, then dropped */
   private carried: THREE.WebGLRenderTarget | null = null;
   private refillPasses = 0;
+  private frame: FeedbackFrame = { keep: 0, zoom: 1, rotation: 0, shiftX: 0, shiftY: 0, displace: 0, fieldTime: 0 };
   /** the older target holds nothing worth keeping (after a clear, a resize, a still) */
   private empty = true;
   private readonly uniforms = {
@@ -106,10 +108,16 @@ export class FeedbackPass {
     this.refillPasses = passes;
   }
 
-  /** Composites `scene` over the warped previous result; returns the target holding the result. */
-  render(renderer: THREE.WebGLRenderer, scene: THREE.Texture, frame: FeedbackFrame): THREE.WebGLRenderTarget {
-    let result = this.draw(renderer, scene, frame);
-    for (; this.refillPasses > 0; this.refillPasses--) result = this.draw(renderer, scene, frame);
+  /** How the previous frames move and fade under the next one. */
+  setFrame(frame: FeedbackFrame): void {
+    this.frame = frame;
+  }
+
+  /** Composites the scene `input` over the warped previous result; returns the target holding the result. */
+  render(renderer: THREE.WebGLRenderer, input: THREE.Texture): THREE.WebGLRenderTarget {
+    const frame = this.frame;
+    let result = this.draw(renderer, input, frame);
+    for (; this.refillPasses > 0; this.refillPasses--) result = this.draw(renderer, input, frame);
     return result;
   }
 

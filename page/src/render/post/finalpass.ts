@@ -1,13 +1,13 @@
 import * as THREE from 'three';
-import { Pass } from 'three/examples/jsm/postprocessing/Pass.js';
 import { warpGrid } from './grid';
+import type { PostPass } from './pass';
 
 /**
- * Last pass: displacement warp, Magic Mode mirror, vignette, light bloom and flash.
+ * Last pass, onto the screen: displacement warp, Magic Mode mirror, vignette, light bloom and flash.
  * The warp and the vignette are smooth, so they are computed per vertex on a coarse grid and
  * interpolated; per pixel there are only the texture reads.
  */
-export class FinalPass extends Pass {
+export class FinalPass implements PostPass<null> {
   private readonly uniforms = {
     tDiffuse: { value: null as THREE.Texture | null },
     tBloom: { value: null as THREE.Texture | null },
@@ -27,7 +27,6 @@ export class FinalPass extends Pass {
   private mesh: THREE.Mesh;
 
   constructor() {
-    super();
     this.material = new THREE.ShaderMaterial({
       uniforms: this.uniforms,
       depthTest: false,
@@ -123,16 +122,16 @@ export class FinalPass extends Pass {
     this.material.needsUpdate = true;
   }
 
-  render(
-    renderer: THREE.WebGLRenderer,
-    writeBuffer: THREE.WebGLRenderTarget,
-    readBuffer: THREE.WebGLRenderTarget,
-  ): void {
-    this.uniforms.tDiffuse.value = readBuffer.texture;
+  /** Everything it draws is computed per vertex or read at the picture's own coordinates. */
+  setSize(): void {}
+
+  render(renderer: THREE.WebGLRenderer, input: THREE.Texture): null {
+    this.uniforms.tDiffuse.value = input;
     this.setDefine('MIRROR', this.uniforms.uMirror.value > 0);
     this.setDefine('BLOOM', this.uniforms.uBloom.value > 0);
-    renderer.setRenderTarget(this.renderToScreen ? null : writeBuffer);
+    renderer.setRenderTarget(null);
     renderer.render(this.scene, this.camera);
+    return null;
   }
 
   dispose(): void {

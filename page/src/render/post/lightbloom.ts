@@ -1,16 +1,18 @@
 import * as THREE from 'three';
-import { Pass, FullScreenQuad } from 'three/examples/jsm/postprocessing/Pass.js';
+import { FullScreenQuad } from 'three/examples/jsm/postprocessing/Pass.js';
+import { BLOOM_RESOLUTION } from '../../core/quality';
+import type { PostPass } from './pass';
 import { colourTarget } from './targets';
 
 const VERT = /* glsl */ `varying vec2 vUv; void main() { vUv = uv; gl_Position = vec4(position.xy, 0.0, 1.0); }`;
 
 /**
  * A light bloom for software renderers and slow GPUs: bright pass into a small target (a
- * quarter of the internal resolution), two separable blurs there, and the result is added by
- * the final pass (no extra full-resolution pass). UnrealBloomPass is used instead when the
- * machine has headroom.
+ * quarter of the internal resolution), two separable blurs there; its result is the glow alone,
+ * which the final pass adds (no extra full-resolution pass). The full bloom is used instead when
+ * the machine has headroom.
  */
-export class LightBloomPass extends Pass {
+export class LightBloomPass implements PostPass {
   /** the bright parts, blurred: the pass's result */
   private readonly glow: THREE.WebGLRenderTarget;
   /** the glow blurred along x only, on its way back into `glow` */
@@ -18,12 +20,10 @@ export class LightBloomPass extends Pass {
   private quad = new FullScreenQuad();
   private bright: THREE.ShaderMaterial;
   private blur: THREE.ShaderMaterial;
-  private readonly scale = 0.25;
+  private readonly scale = BLOOM_RESOLUTION.light;
   private threshold = 0.22;
 
   constructor() {
-    super();
-    this.needsSwap = false;
     this.glow = colourTarget();
     this.across = colourTarget();
     this.bright = new THREE.ShaderMaterial({
@@ -63,6 +63,7 @@ export class LightBloomPass extends Pass {
     this.threshold = threshold;
   }
 
+  /** The glow of the last `render`. */
   get texture(): THREE.Texture {
     return this.glow.texture;
   }
@@ -77,14 +78,15 @@ export class LightBloomPass extends Pass {
       .multiplyScalar(1 / (this.scale * 2));
   }
 
-  render(renderer: THREE.WebGLRenderer, _write: THREE.WebGLRenderTarget, read: THREE.WebGLRenderTarget): void {
+  render(renderer: THREE.WebGLRenderer, input: THREE.Texture): THREE.WebGLRenderTarget {
     const glowWidth = this.glow.width,
       glowHeight = this.glow.height;
-    this.bright.uniforms.tDiffuse.value = read.texture;
+    const { width, height } = input.image as { width: number; height: number };
+    this.bright.uniforms.tDiffuse.value = input;
     this.bright.uniforms.uThreshold.value = this.threshold;
     (this.bright.uniforms.uTexel.value as THREE.Vector2)
-      .set(1 / read.width, 1 / read.height)
-      .multiplyScalar(glowWidth > 0 ? read.width / glowWidth / 2 : 1);
+      .set(1 / width, 1 / height)
+      .multiplyScalar(glowWidth > 0 ? width / glowWidth / 2 : 1);
     this.quad.material = this.bright;
     renderer.setRenderTarget(this.glow);
     this.quad.render(renderer);
@@ -100,6 +102,7 @@ export class LightBloomPass extends Pass {
       renderer.setRenderTarget(this.glow);
       this.quad.render(renderer);
     }
+    return this.glow;
   }
 
   dispose(): void {

@@ -1,6 +1,7 @@
 import * as THREE from 'three';
 import { FullScreenQuad } from 'three/examples/jsm/postprocessing/Pass.js';
 import { TRANSITION_STYLES, type TransitionStyle } from '../../core/transition';
+import type { PostPass } from './pass';
 import { colourTarget } from './targets';
 
 /**
@@ -9,7 +10,7 @@ import { colourTarget } from './targets';
  * scene drawn live, or a still of the screen when a change interrupted another blend. Runs only
  * while a blend is under way.
  */
-export class TransitionPass {
+export class TransitionPass implements PostPass {
   private readonly still: THREE.WebGLRenderTarget;
   private readonly output: THREE.WebGLRenderTarget;
   private readonly uniforms = {
@@ -17,6 +18,7 @@ export class TransitionPass {
     tTo: { value: null as THREE.Texture | null },
     uProgress: { value: 0 },
   };
+  private styleIndex = 0;
   private readonly material: THREE.ShaderMaterial;
   private readonly quad: FullScreenQuad;
   private readonly copy = new FullScreenQuad(new THREE.MeshBasicMaterial({ depthTest: false, depthWrite: false }));
@@ -71,23 +73,21 @@ export class TransitionPass {
     return this.still.texture;
   }
 
-  /** Blends `from` into `to`; returns the target holding the result. */
-  render(
-    renderer: THREE.WebGLRenderer,
-    from: THREE.Texture,
-    to: THREE.Texture,
-    style: TransitionStyle,
-    progress: number,
-  ): THREE.WebGLRenderTarget {
-    const styleIndex = TRANSITION_STYLES.indexOf(style);
+  /** The blend to draw: from the picture `from`, in `style`, `progress` 0..1 of the way. */
+  setBlend(from: THREE.Texture, style: TransitionStyle, progress: number): void {
+    this.uniforms.tFrom.value = from;
+    this.styleIndex = TRANSITION_STYLES.indexOf(style);
+    this.uniforms.uProgress.value = progress;
+  }
+
+  /** Blends the picture set by `setBlend` into `input`; returns the target holding the result. */
+  render(renderer: THREE.WebGLRenderer, input: THREE.Texture): THREE.WebGLRenderTarget {
     const defines = this.material.defines as { STYLE: number };
-    if (defines.STYLE !== styleIndex) {
-      defines.STYLE = styleIndex;
+    if (defines.STYLE !== this.styleIndex) {
+      defines.STYLE = this.styleIndex;
       this.material.needsUpdate = true;
     }
-    this.uniforms.tFrom.value = from;
-    this.uniforms.tTo.value = to;
-    this.uniforms.uProgress.value = progress;
+    this.uniforms.tTo.value = input;
     renderer.setRenderTarget(this.output);
     this.quad.render(renderer);
     return this.output;
