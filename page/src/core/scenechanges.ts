@@ -9,7 +9,7 @@ import {
   type GridState,
   type TransitionPlan,
   type TransitionStyle,
-} from './transition';
+} from './blendschedule';
 
 /** A blend from the old scene (or what was on screen) to the scene being drawn. */
 export interface Blend {

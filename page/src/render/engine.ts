@@ -2,7 +2,7 @@ import * as THREE from 'three';
 import type { Drive } from '../core/director';
 import type { QualityState } from '../core/quality';
 import { FFT_SIZE } from '../core/contract';
-import { feedbackFrame, performanceStyle } from '../core/feedback';
+import { feedbackFrame, performanceStyle } from '../core/feedbacksettings';
 import type { FrameCtx } from './context';
 import { resetSharedTextures, type Family } from './family';
 import { Palette } from './palette';

@@ -1,6 +1,6 @@
 import * as THREE from 'three';
 import type { FrameCtx } from './context';
-import type { FeedbackStyleName } from '../core/feedback';
+import type { FeedbackStyleName } from '../core/feedbacksettings';
 
 /** What every variant table row holds besides its own data. */
 export interface VariantSpec {

@@ -1,5 +1,5 @@
 import * as THREE from 'three';
-import type { FeedbackFrame } from '../../core/feedback';
+import type { FeedbackFrame } from '../../core/feedbacksettings';
 import type { Blend } from '../../core/scenechanges';
 import { TransitionPass } from './transition';
 import { FeedbackPass } from './feedback';

@@ -1,5 +1,5 @@
 import * as THREE from 'three';
-import type { FeedbackFrame } from '../../core/feedback';
+import type { FeedbackFrame } from '../../core/feedbacksettings';
 import { warpGrid } from './grid';
 import type { PostPass } from './pass';
 import { colourTarget } from './targets';

@@ -1,6 +1,6 @@
 import * as THREE from 'three';
 import { FullScreenQuad } from 'three/examples/jsm/postprocessing/Pass.js';
-import { TRANSITION_STYLES, type TransitionStyle } from '../../core/transition';
+import { TRANSITION_STYLES, type TransitionStyle } from '../../core/blendschedule';
 import type { PostPass } from './pass';
 import { colourTarget } from './targets';
 

@@ -6,7 +6,7 @@ import {
   performanceStyle,
   type FeedbackInput,
   type FeedbackStyleName,
-} from '../src/core/feedback';
+} from '../src/core/feedbacksettings';
 import { defaultValues } from '../src/core/params';
 
 const STYLES = Object.keys(FEEDBACK_STYLES) as FeedbackStyleName[];

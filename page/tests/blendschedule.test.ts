@@ -5,7 +5,7 @@ import {
   chooseStyle,
   planTransition,
   transitionProgress,
-} from '../src/core/transition';
+} from '../src/core/blendschedule';
 import { mulberry32 } from '../src/core/rng';
 
 describe('transition timing', () => {
