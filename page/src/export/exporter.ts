@@ -129,104 +129,135 @@ export async function pickFormat(plan: ExportPlan, channels: number): Promise<Ex
 
 /** Runs one export to its end, its cancellation or its first failure (then thrown). */
 export async function runExport(job: ExportJob): Promise<ExportOutcome> {
-  const { plan, format, sink, signal } = job;
-  const name = suggestedVideoName(job.audioFileName, format.extension);
-  if (!(await sink.open(name, format.mimeType))) return 'declined';
+  const name = suggestedVideoName(job.audioFileName, job.format.extension);
+  if (!(await job.sink.open(name, job.format.mimeType))) return 'declined';
+  return new ExportSession(job).run();
+}
 
-  const spectrum = new TrackSpectrum(job.channels, plan.sampleRate);
-  let failure: unknown = null;
-  const fail = (e: unknown) => {
-    failure ??= e;
-  };
-
-  const writable = new WritableStream<StreamTargetChunk>({ write: (chunk) => sink.write(chunk.position, chunk.data) });
-  const output = new Output({
-    format: format.container === 'mp4' ? new Mp4OutputFormat({ fastStart: false }) : new WebMOutputFormat(),
-    target: new StreamTarget(writable, { chunked: true, chunkSize: WRITE_CHUNK_BYTES }),
-  });
-  const videoSource = new EncodedVideoPacketSource(format.video.codec);
-  const audioSource = new EncodedAudioPacketSource(format.audio.codec);
-  output.addVideoTrack(videoSource, { frameRate: plan.fps });
-  output.addAudioTrack(audioSource);
-
+/**
+ * One export from an open sink: the encoders, the muxer writing into the sink, and the frames
+ * drawn, encoded and muxed one after another; ended by `teardown`, which keeps or drops the file.
+ */
+class ExportSession {
+  private readonly spectrum: TrackSpectrum;
+  private readonly output: Output;
+  private readonly videoSource: EncodedVideoPacketSource;
+  private readonly audioSource: EncodedAudioPacketSource;
+  private readonly videoEncoder: VideoEncoder;
+  private readonly audioEncoder: AudioEncoder;
+  /** the first failure of an encoder or the muxer */
+  private failure: unknown = null;
   // Encoder outputs go to the muxer one after another, in the order the encoders made them.
-  let videoChain = Promise.resolve();
-  let audioChain = Promise.resolve();
-  const audioEncoder = new AudioEncoder({
-    output: (chunk, meta) => {
-      const packet = EncodedPacket.fromEncodedChunk(chunk);
-      audioChain = audioChain.then(() => audioSource.add(packet, meta)).catch(fail);
-    },
-    error: fail,
-  });
-  audioEncoder.configure({
-    codec: format.audio.config,
-    sampleRate: plan.sampleRate,
-    numberOfChannels: job.channels.length,
-    bitrate: AUDIO_BITRATE,
-  });
-  const videoEncoder = new VideoEncoder({
-    output: (chunk, meta) => {
-      const packet = EncodedPacket.fromEncodedChunk(chunk);
-      videoChain = videoChain.then(() => videoSource.add(packet, meta)).catch(fail);
-    },
-    error: fail,
-  });
-  videoEncoder.configure({
-    codec: format.video.config,
-    width: plan.width,
-    height: plan.height,
-    framerate: plan.fps,
-    bitrate: videoBitrate(plan.width, plan.height, plan.fps),
-    latencyMode: 'quality',
-    ...(format.video.codec === 'avc' ? { avc: { format: 'avc' as const } } : {}),
-  });
+  private videoChain = Promise.resolve();
+  private audioChain = Promise.resolve();
+  /** samples of the clip handed to the audio encoder */
+  private audioSent = 0;
 
-  const closeEncoders = () => {
-    for (const encoder of [videoEncoder, audioEncoder]) if (encoder.state !== 'closed') encoder.close();
-  };
-  let audioSent = 0;
-  const sendAudioUntil = (sampleEnd: number) => {
-    while (audioSent < Math.min(sampleEnd, plan.sampleCount)) {
-      const count = Math.min(AUDIO_CHUNK_FRAMES, plan.sampleCount - audioSent);
-      // the encoder works on its own copy, so this one is released now rather than whenever
-      // the collector gets to it
-      const data = audioData(job.channels, plan, audioSent, count);
-      audioEncoder.encode(data);
-      data.close();
-      audioSent += count;
+  constructor(private readonly job: ExportJob) {
+    const { plan, format, sink } = job;
+    this.spectrum = new TrackSpectrum(job.channels, plan.sampleRate);
+    const fail = (e: unknown) => {
+      this.failure ??= e;
+    };
+    const writable = new WritableStream<StreamTargetChunk>({
+      write: (chunk) => sink.write(chunk.position, chunk.data),
+    });
+    this.output = new Output({
+      format: format.container === 'mp4' ? new Mp4OutputFormat({ fastStart: false }) : new WebMOutputFormat(),
+      target: new StreamTarget(writable, { chunked: true, chunkSize: WRITE_CHUNK_BYTES }),
+    });
+    this.videoSource = new EncodedVideoPacketSource(format.video.codec);
+    this.audioSource = new EncodedAudioPacketSource(format.audio.codec);
+    this.output.addVideoTrack(this.videoSource, { frameRate: plan.fps });
+    this.output.addAudioTrack(this.audioSource);
+
+    this.audioEncoder = new AudioEncoder({
+      output: (chunk, meta) => {
+        const packet = EncodedPacket.fromEncodedChunk(chunk);
+        this.audioChain = this.audioChain.then(() => this.audioSource.add(packet, meta)).catch(fail);
+      },
+      error: fail,
+    });
+    this.audioEncoder.configure({
+      codec: format.audio.config,
+      sampleRate: plan.sampleRate,
+      numberOfChannels: job.channels.length,
+      bitrate: AUDIO_BITRATE,
+    });
+    this.videoEncoder = new VideoEncoder({
+      output: (chunk, meta) => {
+        const packet = EncodedPacket.fromEncodedChunk(chunk);
+        this.videoChain = this.videoChain.then(() => this.videoSource.add(packet, meta)).catch(fail);
+      },
+      error: fail,
+    });
+    this.videoEncoder.configure({
+      codec: format.video.config,
+      width: plan.width,
+      height: plan.height,
+      framerate: plan.fps,
+      bitrate: videoBitrate(plan.width, plan.height, plan.fps),
+      latencyMode: 'quality',
+      ...(format.video.codec === 'avc' ? { avc: { format: 'avc' as const } } : {}),
+    });
+  }
+
+  /** Cancelled, or an encoder or the muxer failed: no more frames. */
+  private get stopped(): boolean {
+    return this.job.signal.aborted || !!this.failure;
+  }
+
+  async run(): Promise<ExportOutcome> {
+    const { plan, renderer } = this.job;
+    renderer.begin(plan);
+    try {
+      await this.output.start();
+      await this.frames();
+      if (!this.stopped) {
+        await Promise.all([this.videoEncoder.flush(), this.audioEncoder.flush()]);
+        await Promise.all([this.videoChain, this.audioChain]);
+      }
+      if (this.failure) throw this.failure;
+      const outcome = this.job.signal.aborted ? 'cancelled' : 'done';
+      await this.teardown(outcome === 'done');
+      return outcome;
+    } catch (e) {
+      await this.teardown(false);
+      throw e;
+    } finally {
+      renderer.end();
     }
-  };
+  }
 
-  job.renderer.begin(plan);
-  try {
-    await output.start();
+  /** Draws, encodes and muxes every frame of the plan, until stopped. */
+  private async frames(): Promise<void> {
+    const { plan, renderer } = this.job;
     const startedAt = performance.now();
     let renderMs = 0;
     const keyEvery = plan.fps * KEYFRAME_SECONDS;
     for (let n = 0; n < plan.frameCount; n++) {
-      if (signal.aborted || failure) break;
+      if (this.stopped) break;
       const due = spectrumFrameDue(plan, n) !== null;
       const drawStart = performance.now();
       // the picture shows the analysis of the sound heard by the end of its frame: a sound
       // changes the frame in which it is heard and none before it
-      job.renderer.draw(
-        due ? spectrum.frameCentredAt(beatAnalysisSeconds(plan, n)) : null,
-        spectrum.frameEndingBy(frameTrackSeconds(plan, n + 1)).fft,
+      renderer.draw(
+        due ? this.spectrum.frameCentredAt(beatAnalysisSeconds(plan, n)) : null,
+        this.spectrum.frameEndingBy(frameTrackSeconds(plan, n + 1)).fft,
       );
-      const videoFrame = new VideoFrame(job.renderer.canvas, {
+      const videoFrame = new VideoFrame(renderer.canvas, {
         timestamp: frameTimestampUs(plan, n),
         duration: frameTimestampUs(plan, n + 1) - frameTimestampUs(plan, n),
       });
       renderMs += performance.now() - drawStart;
-      videoEncoder.encode(videoFrame, { keyFrame: n % keyEvery === 0 });
+      this.videoEncoder.encode(videoFrame, { keyFrame: n % keyEvery === 0 });
       videoFrame.close();
-      sendAudioUntil(Math.round(((n + 1) * plan.sampleRate) / plan.fps));
-      await drain(videoEncoder, audioEncoder);
-      if ((n & 7) === 7) await Promise.all([videoChain, audioChain]);
+      this.sendAudioUntil(Math.round(((n + 1) * plan.sampleRate) / plan.fps));
+      await drain(this.videoEncoder, this.audioEncoder);
+      if ((n & 7) === 7) await Promise.all([this.videoChain, this.audioChain]);
       const elapsed = (performance.now() - startedAt) / 1000;
       const speed = (n + 1) / plan.fps / Math.max(elapsed, 1e-3);
-      job.onProgress({
+      this.job.onProgress({
         framesDone: n + 1,
         frameCount: plan.frameCount,
         speed,
@@ -234,28 +265,31 @@ export async function runExport(job: ExportJob): Promise<ExportOutcome> {
         renderShare: renderMs / 1000 / Math.max(elapsed, 1e-3),
       });
     }
-    if (!signal.aborted && !failure) {
-      await Promise.all([videoEncoder.flush(), audioEncoder.flush()]);
-      await Promise.all([videoChain, audioChain]);
+  }
+
+  private sendAudioUntil(sampleEnd: number): void {
+    const { plan, channels } = this.job;
+    while (this.audioSent < Math.min(sampleEnd, plan.sampleCount)) {
+      const count = Math.min(AUDIO_CHUNK_FRAMES, plan.sampleCount - this.audioSent);
+      // the encoder works on its own copy, so this one is released now rather than whenever
+      // the collector gets to it
+      const data = audioData(channels, plan, this.audioSent, count);
+      this.audioEncoder.encode(data);
+      data.close();
+      this.audioSent += count;
     }
-    if (signal.aborted || failure) {
-      closeEncoders();
-      await output.cancel().catch(() => {});
-      await sink.abort();
-      if (failure) throw failure;
-      return 'cancelled';
+  }
+
+  /** Closes the encoders, then finishes the file when `keep`, or drops it. */
+  private async teardown(keep: boolean): Promise<void> {
+    for (const encoder of [this.videoEncoder, this.audioEncoder]) if (encoder.state !== 'closed') encoder.close();
+    if (keep) {
+      await this.output.finalize();
+      await this.job.sink.finish();
+    } else {
+      await this.output.cancel().catch(() => {});
+      await this.job.sink.abort();
     }
-    closeEncoders();
-    await output.finalize();
-    await sink.finish();
-    return 'done';
-  } catch (e) {
-    closeEncoders();
-    await output.cancel().catch(() => {});
-    await sink.abort();
-    throw e;
-  } finally {
-    job.renderer.end();
   }
 }
 
