@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import * as THREE from 'three';
 import { FAMILY_REGISTRY, checkRegistry, createScene, type FamilyEntry } from '../src/render/registry';
 import { MODES } from '../src/core/modes';
+import type { Scene } from '../src/render/scene';
 
 describe('scene registry', () => {
   it('holds every family of the mode table with its variants, named as the mode table names them', () => {
@@ -30,6 +31,30 @@ describe('scene registry', () => {
     ],
   ])('refuses a registry where %s', (_case, registry, message) => {
     expect(() => checkRegistry(registry)).toThrow(message);
+  });
+
+  it('builds whatever scene an entry makes, a family or not', () => {
+    const spectrum = new THREE.DataTexture(new Uint8Array(4), 1, 1);
+    const made: { name: string; seed: number }[] = [];
+    const plain = (variant: { name: string }, seed: number): Scene => {
+      made.push({ name: variant.name, seed });
+      return {
+        scene: new THREE.Scene(),
+        camera: new THREE.PerspectiveCamera(),
+        wantsStars: false,
+        feedback: 'off',
+        setAspect: () => {},
+        update: () => {},
+        dispose: () => {},
+      };
+    };
+    const field: FamilyEntry = { variants: FAMILY_REGISTRY.field.variants, create: (v, r) => plain(v, r.seed) };
+    const registry = { ...FAMILY_REGISTRY, field };
+    expect(() => checkRegistry(registry)).not.toThrow();
+    const mode = MODES.find((m) => m.familyId === 'field' && m.variant === 1)!;
+    const scene = createScene(mode.index, spectrum, registry);
+    expect(scene.feedback).toBe('off');
+    expect(made).toEqual([{ name: mode.name, seed: 1000 + mode.index * 17 }]);
   });
 
   it('builds every mode as its own scene, the same way each time', () => {

@@ -4,10 +4,11 @@ import type { QualityState } from '../core/quality';
 import { FFT_SIZE } from '../core/contract';
 import { feedbackFrame, performanceStyle } from '../core/feedbacksettings';
 import type { FrameCtx } from './context';
-import { resetSharedTextures, type Family } from './family';
+import { resetSharedTextures } from './family';
 import { Palette } from './palette';
 import { PostChain, type SceneLayer } from './post/chain';
 import { checkRegistry, createScene } from './registry';
+import type { Scene } from './scene';
 import { Scenery } from './scenery';
 
 /**
@@ -24,7 +25,7 @@ export class Engine {
   /** the scenery of the shown scene and of the old one during a blend */
   private sceneries: [Scenery, Scenery];
   /** the live scenes by mode: the one shown, and the old one while a blend from it runs */
-  private readonly scenes = new Map<number, Family>();
+  private readonly live = new Map<number, Scene>();
   private liveOrder: number[] = [];
   private width = 1;
   private height = 1;
@@ -79,27 +80,26 @@ export class Engine {
   }
 
   /** Keeps exactly the scenes of `modes` alive, building the missing ones. */
-  private keepScenes(modes: number[]): Family[] {
+  private keepScenes(modes: number[]): Scene[] {
     this.liveOrder = modes;
-    for (const [mode, scene] of this.scenes)
+    for (const [mode, scene] of this.live)
       if (!modes.includes(mode)) {
         scene.dispose();
-        this.scenes.delete(mode);
+        this.live.delete(mode);
       }
     return modes.map((mode) => {
-      let scene = this.scenes.get(mode);
+      let scene = this.live.get(mode);
       if (!scene) {
         scene = createScene(mode, this.spectrumTexture);
-        this.scenes.set(mode, scene);
+        this.live.set(mode, scene);
       }
       return scene;
     });
   }
 
   /** Moves one scene a frame on; returns it with how its trails move this frame. */
-  private updateScene(scene: Family, ctx: FrameCtx, drive: Drive): SceneLayer {
-    scene.camera.aspect = ctx.aspect;
-    scene.camera.updateProjectionMatrix();
+  private updateScene(scene: Scene, ctx: FrameCtx, drive: Drive): SceneLayer {
+    scene.setAspect(ctx.aspect);
     scene.scene.background = this.palette.background;
     scene.update(ctx);
     if (scene.prerender) {
@@ -139,12 +139,12 @@ export class Engine {
     // a scenery is one set of objects that can be in one scene only: each scene drawn carries
     // one of the two while the frame is drawn
     const drawn = outgoing ? [scene, outgoing] : [scene];
-    drawn.forEach((family, i) => {
-      this.sceneries[i].attach(family.scene, family.camera, family.wantsStars);
-      this.sceneries[i].update(ctx, family.camera);
+    drawn.forEach((each, i) => {
+      this.sceneries[i].attach(each.scene, each.camera, each.wantsStars);
+      this.sceneries[i].update(ctx, each.camera);
     });
     this.post.render(layer, outgoingLayer, drive.dt);
-    drawn.forEach((family, i) => this.sceneries[i].detach(family.scene, family.camera));
+    drawn.forEach((each, i) => this.sceneries[i].detach(each.scene, each.camera));
   }
 
   contextLost(): void {

@@ -1,6 +1,7 @@
 import * as THREE from 'three';
 import type { FrameCtx } from './context';
 import type { FeedbackStyleName } from '../core/feedbacksettings';
+import type { Scene } from './scene';
 
 /** What every variant table row holds besides its own data. */
 export interface VariantSpec {
@@ -41,7 +42,7 @@ export interface WanderCamera {
  * A scene family: one scene and camera, drawn in the variant described by a row of the
  * family's variant table.
  */
-export abstract class Family<V extends VariantSpec = VariantSpec> {
+export abstract class Family<V extends VariantSpec = VariantSpec> implements Scene {
   readonly scene = new THREE.Scene();
   readonly camera = new THREE.PerspectiveCamera(60, 16 / 9, 0.1, 400);
 
@@ -55,6 +56,11 @@ export abstract class Family<V extends VariantSpec = VariantSpec> {
 
   get feedback(): FeedbackStyleName {
     return this.variant.feedback;
+  }
+
+  setAspect(aspect: number): void {
+    this.camera.aspect = aspect;
+    this.camera.updateProjectionMatrix();
   }
 
   abstract update(ctx: FrameCtx): void;

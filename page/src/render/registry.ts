@@ -1,6 +1,7 @@
 import type * as THREE from 'three';
 import { FAMILIES, modeInfo, type FamilyId } from '../core/modes';
-import type { Family, VariantSpec } from './family';
+import type { VariantSpec } from './family';
+import type { Scene, SceneResources } from './scene';
 import { SwarmFamily, SWARM_VARIANTS } from './families/swarm';
 import { RingsFamily, RINGS_VARIANTS } from './families/rings';
 import { BarsFamily, BARS_VARIANTS } from './families/bars';
@@ -14,15 +15,10 @@ import { SphereFamily, SPHERE_VARIANTS } from './families/sphere';
 import { LatticeFamily, LATTICE_VARIANTS } from './families/lattice';
 import { OrbitsFamily, ORBITS_VARIANTS } from './families/orbits';
 
-/** What a scene may use besides its variant: its own seed and the shared spectrum texture. */
-export interface SceneResources {
-  seed: number;
-  spectrumTexture: THREE.Texture;
-}
-
 export interface FamilyEntry<V extends VariantSpec = VariantSpec> {
   variants: readonly V[];
-  create: (variant: V, resources: SceneResources) => Family;
+  /** the scene of one variant: a family's, or any other `Scene` */
+  create: (variant: V, resources: SceneResources) => Scene;
 }
 
 /** Keeps the variant type of each entry tied to its own constructor. */
@@ -74,7 +70,7 @@ export function createScene(
   mode: number,
   spectrumTexture: THREE.Texture,
   registry: Readonly<Record<FamilyId, FamilyEntry>> = FAMILY_REGISTRY,
-): Family {
+): Scene {
   const info = modeInfo(mode);
   const family = registry[info.familyId];
   return family.create(family.variants[info.variant], { seed: 1000 + info.index * 17, spectrumTexture });
