@@ -1,5 +1,5 @@
 import { defineConfig, type Plugin } from 'vite';
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 
 const pkg = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8'));
 
@@ -14,6 +14,25 @@ function buildStamp(): Plugin {
         fileName: 'build-stamp.json',
         source: JSON.stringify({ version: pkg.version, builtAt: new Date().toISOString() }, null, 2) + '\n',
       });
+    },
+  };
+}
+
+// Copies the starter set of ISF scenes (scenes/*.fs with their .vs files and pictures) into the
+// built page as plain files, with scenes/index.json listing them, so that a page update can bring
+// new scenes without a new bundle.
+function starterScenes(): Plugin {
+  const folder = new URL('./scenes/', import.meta.url);
+  return {
+    name: 'vexilune-starter-scenes',
+    apply: 'build',
+    generateBundle() {
+      const names = readdirSync(folder)
+        .filter((name) => /\.(fs|vs|png|jpe?g)$/i.test(name))
+        .sort();
+      for (const name of names)
+        this.emitFile({ type: 'asset', fileName: `scenes/${name}`, source: readFileSync(new URL(name, folder)) });
+      this.emitFile({ type: 'asset', fileName: 'scenes/index.json', source: JSON.stringify(names, null, 2) + '\n' });
     },
   };
 }
@@ -43,7 +62,7 @@ function classicScript(): Plugin {
 export default defineConfig({
   base: './',
   define: { __PAGE_VERSION__: JSON.stringify(pkg.version) },
-  plugins: [buildStamp(), classicScript()],
+  plugins: [buildStamp(), starterScenes(), classicScript()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -775,24 +775,24 @@ describe('transitions', () => {
       return out;
     }, frames);
     const changeAt = 70;
-    const shown = steps.findIndex((s, i) => i >= changeAt && s.sceneMode === 26);
+    const shown = steps.findIndex((s, i) => i >= changeAt && s.scene === 26);
     const blending = steps.filter((s) => s.blend);
     console.log(
       `# change asked at beat ${steps[changeAt].beatPosition.toFixed(2)}, new scene from beat ${steps[shown].beatPosition.toFixed(2)}, blend ${blending.length} frames (${blending[0]?.blend.style})`,
     );
     assert.ok(
-      steps.slice(changeAt, shown).every((s) => s.sceneMode === 4),
+      steps.slice(changeAt, shown).every((s) => s.scene === 4),
       'the old scene stays until the beat',
     );
     const phase = steps[shown].beatPosition % 1;
     assert.ok(Math.min(phase, 1 - phase) < 0.05, `starts on the beat grid (phase ${phase})`);
     assert.ok(blending.length >= 28 && blending.length <= 31, `lasts one beat: ${blending.length} frames at 60 fps`);
     assert.ok(
-      blending.every((s) => s.liveModes.join() === '26,4'),
+      blending.every((s) => s.liveScenes.join() === '26,4'),
       'both scenes are drawn live during the blend',
     );
     assert.ok(
-      steps.filter((s) => !s.blend).every((s) => s.liveModes.length === 1),
+      steps.filter((s) => !s.blend).every((s) => s.liveScenes.length === 1),
       'and only then',
     );
     const before = steps[changeAt - 1],

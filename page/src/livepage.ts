@@ -9,14 +9,23 @@ import type { ParamStore } from './core/params';
 import { BeatDetector, FrameInterpolator, bandEnergies, DEFAULT_SAMPLE_RATE } from './core/audio';
 import { Director, type Drive } from './core/director';
 import { PageClock } from './core/pageclock';
-import { AdaptiveQuality, initialScale, type QualityState } from './core/quality';
+import { AdaptiveQuality, initialScale, MIN_SCALE, type QualityState } from './core/quality';
 import type { ExportPlan } from './core/exportplan';
-import type { Engine } from './render/engine';
+import { TRANSITION_STYLES, type SceneKey, type TransitionStyle } from './core/blendschedule';
+import type { Engine, EngineScenes } from './render/engine';
+import { SceneLibrary } from './scenes/library';
+import { SceneSettings } from './scenes/settings';
+import { SlowSceneWatch } from './scenes/slowwatch';
+import { ISFError } from './isf/error';
 
 /** Frames that stop coming fade to silence after this long. */
 const FRAME_TIMEOUT_MS = 400;
 /** Animation frame times kept for `frameTimes`. */
 const FRAME_TIME_HISTORY = 600;
+/** Messages about dropped library files kept for the overlay. */
+const PROBLEMS_KEPT = 20;
+/** DATE of a fixed-step run's first frame (local midnight, 1 January 2000): the same in every export. */
+const FIXED_RUN_DATE_MS = new Date(2000, 0, 1).getTime();
 
 /** Where the live page's input frames come from and what it tells the rest of the page. */
 export interface LivePageInput {
@@ -28,6 +37,15 @@ export interface LivePageInput {
   holdHostChanges(held: boolean): void;
   /** after every drawn frame, with what drove it */
   onDrive(drive: Drive): void;
+  /** a library file was dropped from the picture, with why */
+  onSceneProblem(message: string): void;
+}
+
+/** Why a library file failed, with the line of the user's own file where there is one. */
+export function describeFailure(error: unknown): string {
+  if (!(error instanceof Error)) return String(error);
+  if (!(error instanceof ISFError) || error.line === undefined) return error.message;
+  return `${error.stage === 'vertex' ? 'vertex shader, ' : ''}line ${error.line}: ${error.message}`;
 }
 
 /** The analysis of the input frames. */
@@ -53,7 +71,17 @@ export class LivePage {
   readonly director: Director;
   readonly clock = new PageClock();
   readonly quality = new AdaptiveQuality({ scale: initialScale(window.innerWidth, window.innerHeight) });
+  /** the ISF scenes, effects and transitions the page can draw, and the values the user set on them */
+  readonly library = new SceneLibrary();
+  readonly sceneSettings = new SceneSettings();
   engine: Engine | null = null;
+  /** the library filter in the effect slot (null: none) */
+  private effectId: string | null = null;
+  /** what the user was told about library files dropped from the picture, the latest last */
+  readonly sceneProblems: string[] = [];
+  /** the scene of the last drawn frame */
+  private shownScene: SceneKey = 0;
+  private readonly slowWatch = new SlowSceneWatch();
   private analysis = freshAnalysis(DEFAULT_SAMPLE_RATE);
   private readonly times: number[] = [];
   private qualityHeld = false;
@@ -74,7 +102,62 @@ export class LivePage {
   attach(engine: Engine): void {
     engine.setQuality(this.quality.state);
     engine.setSize(window.innerWidth, window.innerHeight);
+    engine.setEffect(this.effectId);
     this.engine = engine;
+  }
+
+  /** What an engine for this page draws from, and where it reports a library file that fails. */
+  get engineScenes(): EngineScenes {
+    return {
+      library: this.library,
+      settings: this.sceneSettings,
+      onFailed: (id, error) => this.dropLibraryFile(id, describeFailure(error)),
+    };
+  }
+
+  /** Draw library generator `id` in place of the built-in mode (null: the mode), blending on the beat. */
+  chooseScene(id: string | null): void {
+    this.director.chooseScene(id);
+  }
+
+  /** The library filter in the effect slot (null: none). */
+  get effect(): string | null {
+    return this.effectId;
+  }
+
+  setEffect(id: string | null): void {
+    this.effectId = id;
+    this.engine?.setEffect(id);
+  }
+
+  /** The blends scene changes take (built-in styles and library transitions). */
+  setTransitionStyles(styles: readonly TransitionStyle[]): void {
+    this.director.transitionStyles = styles.length ? [...styles] : TRANSITION_STYLES;
+  }
+
+  /** The scene drawn in the last frame. */
+  get scene(): SceneKey {
+    return this.shownScene;
+  }
+
+  /** The graphics context was lost: a library scene on screen takes the blame and is dropped. */
+  contextLost(): void {
+    this.engine?.contextLost();
+    if (typeof this.shownScene === 'string')
+      this.dropLibraryFile(this.shownScene, 'the graphics context was lost while it was drawn');
+  }
+
+  /** Library file `id` stops being drawn wherever it is used, and the user hears why. */
+  private dropLibraryFile(id: string, why: string): void {
+    const entry = this.library.get(id);
+    this.director.failScene(id);
+    if (this.effectId === id) this.setEffect(null);
+    const styles = this.director.transitionStyles;
+    if (styles.includes(id)) this.setTransitionStyles(styles.filter((style) => style !== id));
+    const message = `${entry?.name ?? id} was turned off: ${why}`;
+    this.sceneProblems.push(message);
+    if (this.sceneProblems.length > PROBLEMS_KEPT) this.sceneProblems.shift();
+    this.input.onSceneProblem(message);
   }
 
   /**
@@ -89,6 +172,10 @@ export class LivePage {
       this.times.push(ms);
       if (this.times.length > FRAME_TIME_HISTORY) this.times.shift();
       if (!this.qualityHeld && this.quality.frame(ms)) this.engine?.setQuality(this.quality.state);
+      const atFloor = this.quality.state.scale <= MIN_SCALE && this.quality.state.bloom === 'light';
+      const slow = this.slowWatch.frame(ms, atFloor && typeof this.shownScene === 'string');
+      if (slow && typeof this.shownScene === 'string')
+        this.dropLibraryFile(this.shownScene, 'it draws too slowly on this machine, even at the lowest quality');
     }
     return dt;
   }
@@ -119,7 +206,13 @@ export class LivePage {
     const sampleRate = clock.mode === 'fixed' ? analysis.fixedSampleRate : this.input.sampleRate();
     const drive = director.step(dt, nowMs, bandEnergies(spectrum, sampleRate, 1));
     this.input.onDrive(drive);
-    engine.render(drive, spectrum, this.exportAspect ?? (window.innerWidth || 1) / (window.innerHeight || 1));
+    const dateMs = clock.mode === 'fixed' ? FIXED_RUN_DATE_MS + nowMs : Date.now();
+    engine.render(
+      drive,
+      { spectrum, wave: [], dateMs },
+      this.exportAspect ?? (window.innerWidth || 1) / (window.innerHeight || 1),
+    );
+    this.shownScene = drive.scene;
     return drive;
   }
 

@@ -8,6 +8,7 @@ import { Overlay } from './ui/overlay';
 import { StandaloneAudio } from './standalone';
 import { Engine } from './render/engine';
 import { LivePage } from './livepage';
+import { loadStarterSet } from './scenes/starter';
 import { installTestHook } from './testhook';
 import { ExportPanel } from './ui/exportpanel';
 import { el } from './ui/dom';
@@ -37,6 +38,7 @@ const page = new LivePage(store, PAGE_SEED, {
   sampleRate: () => standalone?.sampleRate ?? DEFAULT_SAMPLE_RATE,
   holdHostChanges: (held) => bridge.holdEchoes(held),
   onDrive: (drive) => overlay?.showMode(drive.mode),
+  onSceneProblem: (message) => console.warn('[vexilune]', message),
 });
 
 function loop(wallMs: number): void {
@@ -82,14 +84,14 @@ function startRenderer(canvas: HTMLCanvasElement): void {
     return;
   }
   try {
-    page.attach(new Engine(canvas, gl));
+    page.attach(new Engine(canvas, gl, page.engineScenes));
   } catch (e) {
     console.warn('[vexilune] renderer failed to start', e);
     showMessage('The visuals renderer could not start on this system.');
   }
   canvas.addEventListener('webglcontextlost', (e) => {
     e.preventDefault();
-    page.engine?.contextLost();
+    page.contextLost();
   });
   canvas.addEventListener('webglcontextrestored', () => {
     try {
@@ -164,6 +166,9 @@ function start(): void {
   listenToKeys();
   // the test and benchmark hook reaches the page only through the live page's own methods
   installTestHook(hostGlobals, page, { overlay, exportPanel, standalone });
+  void loadStarterSet(page.library).then((problems) =>
+    problems.forEach((problem) => console.warn('[vexilune] starter scene', problem.file, problem.message)),
+  );
   requestAnimationFrame(loop);
 }
 

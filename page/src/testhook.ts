@@ -70,13 +70,12 @@ export function installTestHook(globals: Record<string, unknown>, page: LivePage
     },
     /**
      * One fixed step; `frame` (the plug-in's frame format) arrives with it when given. Returns
-     * the scene drawn, the blend under way, the modes whose scenes were drawn live and the
-     * position on the beat grid.
+     * the scene drawn, the blend under way, the scenes drawn live and the position on the beat grid.
      */
     stepFixed(frame: unknown = null) {
       const drive = page.fixedStep(frame === null ? null : readFrame(frame));
-      const liveModes = page.engine?.liveModes ?? [];
-      return drive && { sceneMode: drive.sceneMode, blend: drive.blend, liveModes, beatPosition: drive.beatPosition };
+      const liveScenes = page.engine?.liveScenes ?? [];
+      return drive && { scene: drive.scene, blend: drive.blend, liveScenes, beatPosition: drive.beatPosition };
     },
     snapshot(width = 32, height = 18): number[] {
       heldStep(0);
@@ -90,6 +89,8 @@ export function installTestHook(globals: Record<string, unknown>, page: LivePage
       const mode = page.director.mode;
       return {
         mode,
+        scene: page.scene,
+        effect: page.effect,
         name: modeInfo(mode).name,
         webgl: !!page.engine,
         scale: page.quality.state.scale,
@@ -126,6 +127,30 @@ export function installTestHook(globals: Record<string, unknown>, page: LivePage
     },
     holdQuality(on = true) {
       page.holdQuality(!!on);
+    },
+    /** Adds ISF files (file name: text) to the library as the user's own; returns what could not come in. */
+    async addScenes(files: Record<string, string>) {
+      const given = Object.entries(files).map(([name, text]) => ({ name, data: new Blob([text]) }));
+      return (await page.library.add('user', given)).problems;
+    },
+    scenes() {
+      return page.library.list().map(({ id, name, role }) => ({ id, name, role }));
+    },
+    chooseScene(id: string | null) {
+      page.chooseScene(id);
+    },
+    setEffect(id: string | null) {
+      page.setEffect(id);
+    },
+    setTransitionStyles(styles: string[]) {
+      page.setTransitionStyles(styles);
+    },
+    setSceneInput(id: string, input: string, value: number | boolean | number[]) {
+      page.sceneSettings.set(id, input, value);
+    },
+    /** What the page told the user about library files it dropped, oldest first. */
+    sceneProblems(): string[] {
+      return page.sceneProblems.slice();
     },
     flashCount(now = performance.now()) {
       return page.director.flashes.countInWindow(now);

@@ -140,9 +140,9 @@ describe('Director blends mode changes', () => {
     run(director, 1.1, LOUD, 120, 0); // 2.2 beats in
     store.set('mode', 30, 'host');
     const drives = run(director, 1.2, LOUD, 120, 1100);
-    const firstNew = drives.findIndex((d) => d.sceneMode === 30);
+    const firstNew = drives.findIndex((d) => d.scene === 30);
     expect(drives[0].mode).toBe(30);
-    expect(drives.slice(0, firstNew).every((d) => d.sceneMode === 0 && d.blend === null)).toBe(true);
+    expect(drives.slice(0, firstNew).every((d) => d.scene === 0 && d.blend === null)).toBe(true);
     const phase = drives[firstNew].beatPhase;
     expect(Math.min(phase, 1 - phase), 'on the beat grid').toBeLessThan(0.05);
     const blending = drives.filter((d) => d.blend !== null);
@@ -150,10 +150,10 @@ describe('Director blends mode changes', () => {
     expect(blending.length).toBeLessThanOrEqual(30);
     expect(blending.every((d, i) => i === 0 || d.blend!.progress >= blending[i - 1].blend!.progress)).toBe(true);
     expect(
-      blending.every((d) => d.blend!.fromMode === 0),
+      blending.every((d) => d.blend!.fromScene === 0),
       'the old scene is drawn live beside the new one',
     ).toBe(true);
-    expect(drives[drives.length - 1]).toMatchObject({ sceneMode: 30, blend: null });
+    expect(drives[drives.length - 1]).toMatchObject({ scene: 30, blend: null });
   });
 
   it('a change during a blend starts a new blend at once from the picture on screen', () => {
@@ -162,15 +162,15 @@ describe('Director blends mode changes', () => {
     run(director, 0.5, LOUD, 0, 0);
     store.set('mode', 12, 'host');
     const first = run(director, 0.2, LOUD, 0, 500);
-    expect(first[0].blend).toMatchObject({ fromMode: 0 });
+    expect(first[0].blend).toMatchObject({ fromScene: 0 });
     expect(first[first.length - 1].blend?.progress).toBeLessThan(1);
     store.set('mode', 40, 'host');
     const second = run(director, 0.6, LOUD, 0, 700);
-    expect(second[0]).toMatchObject({ sceneMode: 40 });
+    expect(second[0]).toMatchObject({ scene: 40 });
     expect(second[0].blend!.id).toBeGreaterThan(first[0].blend!.id);
     expect(second[0].blend!.progress).toBeLessThan(0.1);
-    expect(second[0].blend!.fromMode, 'mid-blend: from a still of the mixed picture on screen').toBeNull();
-    expect(second[second.length - 1]).toMatchObject({ sceneMode: 40, blend: null });
+    expect(second[0].blend!.fromScene, 'mid-blend: from a still of the mixed picture on screen').toBeNull();
+    expect(second[second.length - 1]).toMatchObject({ scene: 40, blend: null });
   });
 
   it('stills (held envelopes) cut at once', () => {
@@ -179,6 +179,6 @@ describe('Director blends mode changes', () => {
     director.holdEnvelopes = true;
     run(director, 0.1, LOUD, 120, 0);
     store.set('mode', 5, 'host');
-    expect(director.step(0, 200, LOUD)).toMatchObject({ sceneMode: 5, blend: null });
+    expect(director.step(0, 200, LOUD)).toMatchObject({ scene: 5, blend: null });
   });
 });

@@ -4,14 +4,26 @@
 
 import { modeInfo } from './modes';
 
+/**
+ * What is drawn: a built-in mode by its number, or a scene of the scene library by its id.
+ */
+export type SceneKey = number | string;
+
+/** The blends the post chain draws itself. */
 export const TRANSITION_STYLES = ['crossfade', 'zoom', 'wipe'] as const;
-export type TransitionStyle = (typeof TRANSITION_STYLES)[number];
+export type BuiltInStyle = (typeof TRANSITION_STYLES)[number];
+/** A built-in blend, or the id of a transition scene of the scene library. */
+export type TransitionStyle = BuiltInStyle | string;
+
+export function isBuiltInStyle(style: TransitionStyle): style is BuiltInStyle {
+  return (TRANSITION_STYLES as readonly string[]).includes(style);
+}
 
 export const FREE_TRANSITION_MS = 500;
 
 export interface TransitionPlan {
-  from: number;
-  to: number;
+  from: SceneKey;
+  to: SceneKey;
   style: TransitionStyle;
   /** page time at which the blend starts (the old scene stays until then) */
   startMs: number;
@@ -27,7 +39,7 @@ export interface GridState {
   hostPlaying: boolean;
 }
 
-export function planTransition(from: number, to: number, style: TransitionStyle, grid: GridState): TransitionPlan {
+export function planTransition(from: SceneKey, to: SceneKey, style: TransitionStyle, grid: GridState): TransitionPlan {
   if (grid.hostPlaying && grid.hostBpm > 0) {
     const beatMs = 60000 / grid.hostBpm;
     const toNextBeat = (Math.ceil(grid.beatPosition) - grid.beatPosition) * beatMs;
@@ -37,12 +49,20 @@ export function planTransition(from: number, to: number, style: TransitionStyle,
 }
 
 /**
- * The style for a change: neighbouring variants of one family cross-fade, a jump to another
- * family zooms through or wipes, chosen by the page's seeded generator.
+ * The style for a change: neighbouring variants of one family cross-fade, any other change takes
+ * one of `styles` (the built-in blends unless the user chose others), chosen by the page's seeded
+ * generator.
  */
-export function chooseStyle(from: number, to: number, random: () => number): TransitionStyle {
-  if (modeInfo(from).family === modeInfo(to).family) return 'crossfade';
-  return TRANSITION_STYLES[Math.min(TRANSITION_STYLES.length - 1, Math.floor(random() * TRANSITION_STYLES.length))];
+export function chooseStyle(
+  from: SceneKey,
+  to: SceneKey,
+  random: () => number,
+  styles: readonly TransitionStyle[] = TRANSITION_STYLES,
+): TransitionStyle {
+  if (typeof from === 'number' && typeof to === 'number' && modeInfo(from).family === modeInfo(to).family)
+    return 'crossfade';
+  if (styles.length === 0) return 'crossfade';
+  return styles[Math.min(styles.length - 1, Math.floor(random() * styles.length))];
 }
 
 /** Progress 0..1 of the blend at page time `nowMs` (eased; 0 before it starts). */

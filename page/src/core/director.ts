@@ -10,6 +10,8 @@ import { AutoPilot, AUTO_PARAMS, approach } from './autopilot';
 import { MODE_COUNT, familyMode, modeInfo } from './modes';
 import { mulberry32 } from './rng';
 import { SceneChanges, type Blend } from './scenechanges';
+import { SceneChoice } from './scenechoice';
+import { TRANSITION_STYLES, type SceneKey, type TransitionStyle } from './blendschedule';
 
 /** What the scenes are driven by in one display frame (besides the spectrum itself). */
 export interface Drive {
@@ -30,6 +32,10 @@ export interface Drive {
   beatPhase: number;
   /** 1 on each beat of the grid, falling to 0 before the next (tempo-locked pulse) */
   gridPulse: number;
+  /** beats per minute: the host's, else the one estimated from onsets (0: unknown) */
+  tempo: number;
+  /** the host's transport is running */
+  playing: boolean;
   /** accumulated camera orbit in radians */
   orbitAngle: number;
   /** camera distance factor around 1 (Cam Breathe) */
@@ -42,8 +48,8 @@ export interface Drive {
   flash: number;
   /** the chosen mode (host, overlay, keys, Auto-Pilot, Blitz) */
   mode: number;
-  /** the mode whose scene is drawn: until a blend starts on the beat grid, still the old one */
-  sceneMode: number;
+  /** the scene drawn: until a blend starts on the beat grid, still the old one */
+  scene: SceneKey;
   blend: Blend | null;
   paletteIndex: number;
   magic: boolean;
@@ -122,7 +128,13 @@ export class Director {
   holdEnvelopes = false;
   framesReceived = 0;
   onsetsDetected = 0;
+  /** the blends a change of scene takes, besides the crossfade between neighbouring variants */
+  transitionStyles: readonly TransitionStyle[] = TRANSITION_STYLES;
   private s: DirectorState;
+  /** the user's library scene: kept through resets (an export draws what is on screen) */
+  private readonly choice = new SceneChoice();
+  /** the next step cuts to the chosen scene at once (the one on screen failed) */
+  private cutNext = false;
 
   constructor(
     private readonly store: ParamStore,
@@ -132,9 +144,10 @@ export class Director {
     this.values = { ...store.values };
     store.subscribe((id, _value, source) => {
       if (id === 'mode' && source !== 'auto') {
-        // an explicit choice wins over Auto-Pilot until the next phrase
+        // an explicit choice wins over Auto-Pilot until the next phrase, and over a library scene
         this.s.autoMode = null;
         this.s.blitzOffset = 0;
+        this.choice.choose(null);
       }
       if (id === 'autopilot') {
         this.s.pilot.reset();
@@ -194,6 +207,21 @@ export class Director {
     return ((mode % MODE_COUNT) + MODE_COUNT) % MODE_COUNT;
   }
 
+  /** The scene chosen: the user's library scene, else the mode. */
+  get scene(): SceneKey {
+    return this.choice.scene ?? this.mode;
+  }
+
+  /** Draw library scene `id` in place of the mode (null: the mode again), blending on the beat. */
+  chooseScene(id: string | null): void {
+    this.choice.choose(id);
+  }
+
+  /** Library scene `id` cannot be drawn: back to the scene chosen before it, cutting at once. */
+  failScene(id: string): void {
+    if (this.choice.fail(id)) this.cutNext = true;
+  }
+
   get paletteIndex(): number {
     const { autoPalette } = this.s;
     return this.store.get('autopilot') && autoPalette !== null ? autoPalette : this.store.get('palette');
@@ -224,7 +252,9 @@ export class Director {
     const mode = this.mode;
     const grid = { nowMs, beatPosition: clock.beats, hostBpm: this.s.hostBpm, hostPlaying: this.s.hostPlaying };
     // held envelopes (stills) cut at once
-    const { sceneMode, blend } = this.s.changes.follow(mode, grid, this.holdEnvelopes);
+    const cut = this.holdEnvelopes || this.cutNext;
+    this.cutNext = false;
+    const { scene, blend } = this.s.changes.follow(this.scene, grid, cut, this.transitionStyles);
     return {
       time: motion.time,
       dt,
@@ -236,13 +266,15 @@ export class Director {
       beatPosition: clock.beats,
       beatPhase: phase,
       gridPulse: Math.pow(1 - phase, 4),
+      tempo: this.s.hostBpm > 0 ? this.s.hostBpm : clock.estimatedBpm,
+      playing: this.s.hostPlaying,
       orbitAngle: motion.orbitAngle,
       breathe: 1 + eff.breathe * 0.22 * Math.sin(motion.time * 0.5 + Math.sin(clock.beats * Math.PI * 0.25) * 0.5),
       zoomPunch: motion.zoomPunch,
       colourShift: motion.colourShift,
       flash: this.holdEnvelopes ? 0 : this.s.flashes.envelope(nowMs),
       mode,
-      sceneMode,
+      scene,
       blend,
       paletteIndex: this.paletteIndex,
       magic: this.store.get('magic') > 0,
@@ -293,6 +325,7 @@ export class Director {
       const change = this.s.pilot.beat(this.mode, this.store.get('palette'), this.s.level);
       if (change) {
         this.s.autoMode = change.mode;
+        this.choice.choose(null);
         this.s.blitzOffset = 0;
         if (change.palette !== null) this.s.autoPalette = change.palette;
         Object.assign(this.s.autoTargets, change.targets);

@@ -1,4 +1,4 @@
-// Which scene is drawn while the chosen mode changes: the old one until the blend's start on the
+// Which scene is drawn while the chosen scene changes: the old one until the blend's start on the
 // beat grid, then a blend to the new one. A change during a blend starts a new one at once, from
 // a still of the picture on screen; stills cut at once.
 
@@ -7,6 +7,7 @@ import {
   planTransition,
   transitionProgress,
   type GridState,
+  type SceneKey,
   type TransitionPlan,
   type TransitionStyle,
 } from './blendschedule';
@@ -19,20 +20,20 @@ export interface Blend {
   /** changes with every new blend */
   id: number;
   /**
-   * The mode the blend starts from, drawn live beside the new one; null when a change came
+   * The scene the blend starts from, drawn live beside the new one; null when a change came
    * during another blend, which starts from a still of the picture on screen.
    */
-  fromMode: number | null;
+  fromScene: SceneKey | null;
 }
 
 export interface SceneChoice {
-  /** the mode whose scene is drawn */
-  sceneMode: number;
+  /** the scene drawn */
+  scene: SceneKey;
   blend: Blend | null;
 }
 
 export class SceneChanges {
-  private shownMode: number | null = null;
+  private shownScene: SceneKey | null = null;
   private plan: TransitionPlan | null = null;
   private blendId = 0;
   /** the blend under way interrupted another one: it starts from what was on screen */
@@ -41,34 +42,38 @@ export class SceneChanges {
   /** `random` chooses the blends' styles. */
   constructor(private readonly random: () => number) {}
 
-  /** The scene to draw for the chosen `mode` at `grid`'s time; with `cut` the change is at once. */
-  follow(mode: number, grid: GridState, cut: boolean): SceneChoice {
+  /**
+   * The scene to draw for the chosen `scene` at `grid`'s time; with `cut` the change is at once.
+   * A blend takes one of `styles`.
+   */
+  follow(scene: SceneKey, grid: GridState, cut: boolean, styles: readonly TransitionStyle[]): SceneChoice {
     const nowMs = grid.nowMs;
-    if (this.shownMode === null || cut) {
-      this.shownMode = mode;
+    if (this.shownScene === null || cut) {
+      this.shownScene = scene;
       this.plan = null;
     }
-    const target = this.plan ? this.plan.to : this.shownMode;
-    if (mode !== target) {
+    const target = this.plan ? this.plan.to : this.shownScene;
+    if (scene !== target) {
       const started = this.plan !== null && nowMs >= this.plan.startMs;
-      const from = this.plan && started ? this.plan.to : this.shownMode;
-      if (this.plan && started) this.shownMode = this.plan.to;
-      this.plan = from === mode ? null : planTransition(from, mode, chooseStyle(from, mode, this.random), grid);
+      const from = this.plan && started ? this.plan.to : this.shownScene;
+      if (this.plan && started) this.shownScene = this.plan.to;
+      this.plan =
+        from === scene ? null : planTransition(from, scene, chooseStyle(from, scene, this.random, styles), grid);
       // mid-blend there is no old scene left to wait with: the new blend starts right away
       if (this.plan && started) this.plan.startMs = nowMs;
       if (this.plan) this.blendId++;
       this.blendFromScreen = started;
     }
     const plan = this.plan;
-    if (!plan) return { sceneMode: this.shownMode, blend: null };
-    if (nowMs < plan.startMs) return { sceneMode: plan.from, blend: null };
+    if (!plan) return { scene: this.shownScene, blend: null };
+    if (nowMs < plan.startMs) return { scene: plan.from, blend: null };
     const progress = transitionProgress(plan, nowMs);
     if (progress >= 1) {
-      this.shownMode = plan.to;
+      this.shownScene = plan.to;
       this.plan = null;
-      return { sceneMode: plan.to, blend: null };
+      return { scene: plan.to, blend: null };
     }
-    const fromMode = this.blendFromScreen ? null : plan.from;
-    return { sceneMode: plan.to, blend: { style: plan.style, progress, id: this.blendId, fromMode } };
+    const fromScene = this.blendFromScreen ? null : plan.from;
+    return { scene: plan.to, blend: { style: plan.style, progress, id: this.blendId, fromScene } };
   }
 }

@@ -10,4 +10,15 @@ export interface FrameCtx extends Omit<Drive, 'mode' | 'paletteIndex' | 'magic' 
   spectrumTexture: THREE.DataTexture;
   palette: Palette;
   aspect: number;
+  /** the latest waveform, one array per channel, -1..1 (none without a source that gives it) */
+  wave: readonly Float32Array[];
+  /** the moment the frame shows, in ms since 1970 (an export's own, fixed, timeline) */
+  dateMs: number;
+}
+
+/** What a frame shows besides what the director drives: the music's spectrum and waveform, and its moment. */
+export interface FrameInput {
+  spectrum: Float32Array;
+  wave: readonly Float32Array[];
+  dateMs: number;
 }

@@ -3,7 +3,11 @@ import type { Drive } from '../core/director';
 import type { QualityState } from '../core/quality';
 import { FFT_SIZE } from '../core/contract';
 import { feedbackFrame, performanceStyle } from '../core/feedbacksettings';
-import type { FrameCtx } from './context';
+import type { SceneKey } from '../core/blendschedule';
+import type { SceneLibrary } from '../scenes/library';
+import type { SceneSettings } from '../scenes/settings';
+import type { FrameCtx, FrameInput } from './context';
+import { LibraryRuntimes, type LibraryFailure } from './isf/libraryruntimes';
 import { resetSharedTextures } from './family';
 import { Palette } from './palette';
 import { PostChain, type SceneLayer } from './post/chain';
@@ -11,10 +15,18 @@ import { checkRegistry, createScene } from './registry';
 import type { Scene } from './scene';
 import { Scenery } from './scenery';
 
+/** The scene library the engine draws from, and where it reports a library file that cannot be drawn. */
+export interface EngineScenes {
+  library: SceneLibrary;
+  settings: SceneSettings;
+  onFailed: LibraryFailure;
+}
+
 /**
- * The renderer: the scene of the current mode with the shared scenery, through the
- * post-processing chain, at the internal resolution that the adaptive quality chooses. While a
- * blend runs, the old mode's scene stays alive and is drawn beside the new one.
+ * The renderer: the scene on screen (a built-in mode or a library generator) with the shared
+ * scenery, through the post-processing chain with the effect slot, at the internal resolution
+ * that the adaptive quality chooses. While a blend runs, the old scene stays alive and is drawn
+ * beside the new one.
  */
 export class Engine {
   readonly renderer: THREE.WebGLRenderer;
@@ -24,9 +36,12 @@ export class Engine {
   private post: PostChain;
   /** the scenery of the shown scene and of the old one during a blend */
   private sceneries: [Scenery, Scenery];
-  /** the live scenes by mode: the one shown, and the old one while a blend from it runs */
-  private readonly live = new Map<number, Scene>();
-  private liveOrder: number[] = [];
+  /** the live scenes: the one shown, and the old one while a blend from it runs */
+  private readonly live = new Map<SceneKey, Scene>();
+  private liveOrder: SceneKey[] = [];
+  private readonly runtimes: LibraryRuntimes;
+  /** the library filter in the effect slot (null: none) */
+  private effect: string | null = null;
   private width = 1;
   private height = 1;
   private quality: QualityState = { scale: 0.75, bloom: 'full' };
@@ -35,6 +50,7 @@ export class Engine {
   constructor(
     readonly canvas: HTMLCanvasElement,
     gl: WebGL2RenderingContext,
+    private readonly scenes: EngineScenes,
   ) {
     checkRegistry();
     this.renderer = new THREE.WebGLRenderer({
@@ -50,8 +66,20 @@ export class Engine {
     this.spectrumTexture.minFilter = THREE.LinearFilter;
     this.spectrumTexture.needsUpdate = true;
     this.palette.set(0);
-    this.post = new PostChain(this.renderer);
+    this.runtimes = new LibraryRuntimes(gl, scenes.library, scenes.settings, scenes.onFailed);
+    // a changed library builds its scenes again (with the values the user set)
+    scenes.library.subscribe(() => this.keepScenes(this.liveOrder.filter((key) => typeof key === 'number')));
+    this.post = this.newChain();
     this.sceneries = [new Scenery(), new Scenery()];
+  }
+
+  private newChain(): PostChain {
+    return new PostChain(this.renderer, (id) => this.runtimes.runtime(id));
+  }
+
+  /** The library filter in the effect slot from the next frame (null: none). */
+  setEffect(id: string | null): void {
+    this.effect = id;
   }
 
   setSize(width: number, height: number): void {
@@ -79,48 +107,72 @@ export class Engine {
     this.canvas.style.height = this.height + 'px';
   }
 
-  /** Keeps exactly the scenes of `modes` alive, building the missing ones. */
-  private keepScenes(modes: number[]): Scene[] {
-    this.liveOrder = modes;
-    for (const [mode, scene] of this.live)
-      if (!modes.includes(mode)) {
+  /**
+   * Keeps exactly the scenes of `keys` alive, building the missing ones. A library scene that
+   * cannot be built is reported and `fallback`'s scene drawn in its place.
+   */
+  private keepScenes(keys: SceneKey[], fallback: SceneKey = 0): Scene[] {
+    const built = keys.map((key) => (this.live.has(key) || this.build(key) ? key : fallback));
+    this.liveOrder = [...new Set(built)];
+    for (const [key, scene] of this.live)
+      if (!this.liveOrder.includes(key)) {
         scene.dispose();
-        this.live.delete(mode);
+        this.live.delete(key);
       }
-    return modes.map((mode) => {
-      let scene = this.live.get(mode);
-      if (!scene) {
-        scene = createScene(mode, this.spectrumTexture);
-        this.live.set(mode, scene);
+    return this.liveOrder.map((key) => this.live.get(key) ?? this.build(key)!);
+  }
+
+  /** Builds the scene of `key` into the live scenes; null (reported) when a library scene cannot be built. */
+  private build(key: SceneKey): Scene | null {
+    let scene: Scene;
+    if (typeof key === 'number') scene = createScene(key, this.spectrumTexture);
+    else
+      try {
+        scene = this.runtimes.scene(key);
+      } catch (e) {
+        this.scenes.onFailed(key, e);
+        return null;
       }
-      return scene;
-    });
+    this.live.set(key, scene);
+    return scene;
   }
 
   /** Moves one scene a frame on; returns it with how its trails move this frame. */
   private updateScene(scene: Scene, ctx: FrameCtx, drive: Drive): SceneLayer {
     scene.setAspect(ctx.aspect);
-    scene.scene.background = this.palette.background;
+    scene.scene.background = scene.underlay ? null : this.palette.background;
     scene.update(ctx);
     if (scene.prerender) {
       const { width, height } = this.renderSize;
       scene.prerender(this.renderer, width, height);
     }
     const feedback = feedbackFrame(performanceStyle(scene.feedback, drive.magic, drive.params.blitz > 0), drive);
-    return { scene: scene.scene, camera: scene.camera, feedback };
+    return { scene: scene.scene, camera: scene.camera, feedback, underlay: scene.underlay?.bind(scene) };
   }
 
-  render(drive: Drive, spectrum: Float32Array, aspect: number): void {
+  render(drive: Drive, input: FrameInput, aspect: number): void {
     if (this.lost) return;
+    const { spectrum } = input;
     for (let k = 0; k < FFT_SIZE; k++) this.spectrumBytes[k * 4] = Math.min(255, spectrum[k] * 255);
     this.spectrumTexture.needsUpdate = true;
     if (this.palette.index !== drive.paletteIndex) this.palette.set(drive.paletteIndex);
     this.palette.shift = drive.colourShift;
-    const ctx: FrameCtx = { ...drive, spectrum, spectrumTexture: this.spectrumTexture, palette: this.palette, aspect };
+    const ctx: FrameCtx = {
+      ...drive,
+      spectrum,
+      spectrumTexture: this.spectrumTexture,
+      palette: this.palette,
+      aspect,
+      wave: input.wave,
+      dateMs: input.dateMs,
+    };
 
-    const fromMode = drive.blend?.fromMode ?? null;
-    const liveFrom = fromMode !== null && fromMode !== drive.sceneMode;
-    const [scene, outgoing] = this.keepScenes(liveFrom ? [drive.sceneMode, fromMode] : [drive.sceneMode]);
+    const fromScene = drive.blend?.fromScene ?? null;
+    const liveFrom = fromScene !== null && fromScene !== drive.scene;
+    // a library scene that cannot be built leaves what was on screen
+    const onScreen = this.liveOrder[0] ?? drive.mode;
+    const [scene, outgoing] = this.keepScenes(liveFrom ? [drive.scene, fromScene] : [drive.scene], onScreen);
+    this.post.setFrame(this.effect === null ? null : this.runtimes.runtime(this.effect), ctx);
     const params = drive.params;
     this.post.setLook({
       bloom: params.bloom,
@@ -157,8 +209,8 @@ export class Engine {
     gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
   }
 
-  /** The modes whose scenes are alive, the shown one first. */
-  get liveModes(): number[] {
+  /** The scenes alive, the shown one first. */
+  get liveScenes(): SceneKey[] {
     return this.liveOrder.slice();
   }
 
@@ -170,11 +222,12 @@ export class Engine {
   /** After the GL context came back: rebuild every GPU-side object. */
   rebuild(): void {
     this.resetScenes();
+    this.runtimes.clear();
     this.post.dispose();
     for (const scenery of this.sceneries) scenery.dispose();
     resetSharedTextures();
     this.spectrumTexture.needsUpdate = true;
-    this.post = new PostChain(this.renderer);
+    this.post = this.newChain();
     this.post.refillTrails();
     this.sceneries = [new Scenery(), new Scenery()];
     this.applySize();

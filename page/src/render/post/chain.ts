@@ -1,7 +1,10 @@
 import * as THREE from 'three';
 import type { FeedbackFrame } from '../../core/feedbacksettings';
 import type { Blend } from '../../core/scenechanges';
-import { TransitionPass } from './transition';
+import { TransitionPass, type LibraryBlends } from './transition';
+import { EffectPass } from '../isf/effectpass';
+import type { FedRuntime } from '../isf/fedruntime';
+import type { FrameCtx } from '../context';
 import { FeedbackPass } from './feedback';
 import { FinalPass } from './finalpass';
 import { LightBloomPass } from './lightbloom';
@@ -16,6 +19,8 @@ export interface SceneLayer {
   scene: THREE.Scene;
   camera: THREE.Camera;
   feedback: FeedbackFrame;
+  /** a picture drawn into the target first, with the scene over it */
+  underlay?: (renderer: THREE.WebGLRenderer, target: THREE.WebGLRenderTarget) => void;
 }
 
 /** How the picture is finished in one frame. */
@@ -55,7 +60,15 @@ class SceneStage {
     if (layer.scene !== this.drawn) this.feedback.clear();
     this.drawn = layer.scene;
     renderer.setRenderTarget(this.target);
-    renderer.render(layer.scene, layer.camera);
+    if (layer.underlay) {
+      renderer.clear();
+      layer.underlay(renderer, this.target);
+      renderer.setRenderTarget(this.target);
+      renderer.clearDepth();
+      renderer.autoClear = false;
+      renderer.render(layer.scene, layer.camera);
+      renderer.autoClear = true;
+    } else renderer.render(layer.scene, layer.camera);
     if (layer.feedback.keep > 0) {
       this.feedback.setFrame(layer.feedback);
       return this.feedback.render(renderer, this.target.texture);
@@ -71,8 +84,8 @@ class SceneStage {
 }
 
 /**
- * The post-processing chain: scene → feedback → transition blend → bloom → final pass (warp,
- * mirror, vignette, flash) to the screen. During a blend the old scene is drawn too, through its
+ * The post-processing chain: scene → feedback → transition blend → effect slot → bloom → final
+ * pass (warp, mirror, vignette, flash) to the screen. During a blend the old scene is drawn too, through its
  * own stage, so that both keep moving and the old one keeps its trails. Two blooms:
  * UnrealBloomPass (half resolution) when the machine has headroom, the light bloom (quarter
  * resolution, added in the final pass) otherwise. Flashes come after the feedback, so a flash
@@ -85,7 +98,8 @@ export class PostChain {
   private readonly fullBloom = new FullBloomPass();
   private readonly lightBloom = new LightBloomPass();
   private readonly final = new FinalPass();
-  private readonly transition = new TransitionPass();
+  private readonly transition: TransitionPass;
+  private readonly effect = new EffectPass();
   /** the picture the final pass read last frame: what is on screen */
   private shown: THREE.WebGLRenderTarget | null = null;
   private blendSeen = -1;
@@ -97,12 +111,19 @@ export class PostChain {
   /** the bloom drawn this frame (none without glow) */
   private bloom: BloomKind | null = null;
 
-  constructor(private readonly renderer: THREE.WebGLRenderer) {}
+  /** `libraryBlends` gives the transitions of the scene library. */
+  constructor(
+    private readonly renderer: THREE.WebGLRenderer,
+    libraryBlends: LibraryBlends,
+  ) {
+    this.transition = new TransitionPass(libraryBlends);
+  }
 
   setSize(width: number, height: number): void {
     this.stage.setSize(width, height);
     this.outgoingStage.setSize(width, height);
     this.transition.setSize(width, height);
+    this.effect.setSize(width, height);
     this.shown = null;
     this.fullBloom.setSize(width, height);
     this.lightBloom.setSize(width, height);
@@ -136,6 +157,12 @@ export class PostChain {
     this.blend = look.blend;
   }
 
+  /** The frame the library's effect (null: none) and transitions draw for. */
+  setFrame(effect: FedRuntime | null, ctx: FrameCtx): void {
+    this.effect.setEffect(effect, ctx);
+    this.transition.setFrame(ctx);
+  }
+
   /** Draws `current`, blended from `outgoing` (the old scene, live) while a blend runs. */
   render(current: SceneLayer, outgoing: SceneLayer | null, dt: number): void {
     const renderer = this.renderer;
@@ -161,6 +188,7 @@ export class PostChain {
       image = this.transition.render(renderer, image.texture);
     }
     if (!outgoing) this.outgoingStage.drawn = null;
+    if (this.effect.active) image = this.effect.render(renderer, image.texture);
     // the full bloom adds its glow into a copy: never into the feedback history
     if (this.bloom === 'full') image = this.fullBloom.render(renderer, image.texture);
     if (this.bloom === 'light') this.lightBloom.render(renderer, image.texture);
@@ -175,5 +203,6 @@ export class PostChain {
     this.lightBloom.dispose();
     this.final.dispose();
     this.transition.dispose();
+    this.effect.dispose();
   }
 }

@@ -1,14 +1,21 @@
 import * as THREE from 'three';
 import { FullScreenQuad } from 'three/examples/jsm/postprocessing/Pass.js';
-import { TRANSITION_STYLES, type TransitionStyle } from '../../core/blendschedule';
+import { TRANSITION_STYLES, isBuiltInStyle, type TransitionStyle } from '../../core/blendschedule';
+import type { FrameCtx } from '../context';
+import type { FedRuntime } from '../isf/fedruntime';
+import { rawTexture, targetOutput } from '../isf/handles';
 import type { PostPass } from './pass';
 import { colourTarget } from './targets';
 
+/** The running transition scene of a library style, or null when it cannot run. */
+export type LibraryBlends = (style: string) => FedRuntime | null;
+
 /**
  * Blends the old picture into the new one: a crossfade, a zoom-through (the old picture flies
- * at the viewer while the new one grows in) or a soft diagonal wipe. The old picture is the old
- * scene drawn live, or a still of the screen when a change interrupted another blend. Runs only
- * while a blend is under way.
+ * at the viewer while the new one grows in), a soft diagonal wipe, or a transition scene of the
+ * library (its startImage the old picture, its endImage the new one; a crossfade when it cannot
+ * run). The old picture is the old scene drawn live, or a still of the screen when a change
+ * interrupted another blend. Runs only while a blend is under way.
  */
 export class TransitionPass implements PostPass {
   private readonly still: THREE.WebGLRenderTarget;
@@ -19,11 +26,14 @@ export class TransitionPass implements PostPass {
     uProgress: { value: 0 },
   };
   private styleIndex = 0;
+  /** the library transition drawing this blend, if the style is one */
+  private library: FedRuntime | null = null;
+  private ctx: FrameCtx | null = null;
   private readonly material: THREE.ShaderMaterial;
   private readonly quad: FullScreenQuad;
   private readonly copy = new FullScreenQuad(new THREE.MeshBasicMaterial({ depthTest: false, depthWrite: false }));
 
-  constructor() {
+  constructor(private readonly libraryBlends: LibraryBlends) {
     this.still = colourTarget();
     this.output = colourTarget();
     this.material = new THREE.ShaderMaterial({
@@ -76,12 +86,26 @@ export class TransitionPass implements PostPass {
   /** The blend to draw: from the picture `from`, in `style`, `progress` 0..1 of the way. */
   setBlend(from: THREE.Texture, style: TransitionStyle, progress: number): void {
     this.uniforms.tFrom.value = from;
-    this.styleIndex = TRANSITION_STYLES.indexOf(style);
+    this.library = isBuiltInStyle(style) ? null : this.libraryBlends(style);
+    this.styleIndex = Math.max(0, TRANSITION_STYLES.indexOf(style as never));
     this.uniforms.uProgress.value = progress;
+  }
+
+  /** The frame a library transition draws for. */
+  setFrame(ctx: FrameCtx): void {
+    this.ctx = ctx;
   }
 
   /** Blends the picture set by `setBlend` into `input`; returns the target holding the result. */
   render(renderer: THREE.WebGLRenderer, input: THREE.Texture): THREE.WebGLRenderTarget {
+    if (this.library && this.ctx) {
+      this.library.setImage('startImage', rawTexture(renderer, this.uniforms.tFrom.value!));
+      this.library.setImage('endImage', rawTexture(renderer, input));
+      this.library.runtime.setInput('progress', this.uniforms.uProgress.value);
+      if (this.library.render(this.ctx, targetOutput(renderer, this.output))) return this.output;
+      // a transition that fails crossfades instead
+      this.library = null;
+    }
     const defines = this.material.defines as { STYLE: number };
     if (defines.STYLE !== this.styleIndex) {
       defines.STYLE = this.styleIndex;
