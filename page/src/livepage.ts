@@ -115,9 +115,12 @@ export class LivePage {
     };
   }
 
-  /** Draw library generator `id` in place of the built-in mode (null: the mode), blending on the beat. */
+  /**
+   * Draw library generator `id` in place of the built-in mode (null: the mode), blending on the
+   * beat. Filters and transitions are not scenes: choosing one changes nothing.
+   */
   chooseScene(id: string | null): void {
-    this.director.chooseScene(id);
+    if (id === null || this.library.get(id)?.role === 'generator') this.director.chooseScene(id);
   }
 
   /** The library filter in the effect slot (null: none). */
