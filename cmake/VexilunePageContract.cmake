@@ -1,5 +1,5 @@
 # The page contract: contract/page.json (the page's globals, the plug-in's native functions, the
-# export containers, the spectrum frames' rate and size) and contract/userscript.js become the
+# export containers, the frames' rate, their spectrum's size and their waveform's shape) and contract/userscript.js become the
 # generated header PageContract.h, written again whenever either file changes; the page imports
 # the same files. A malformed contract stops the configuration.
 
@@ -44,6 +44,9 @@ function(vexilune_generate_page_contract)
     vexilune_contract_names(native_functions "${json}" nativeFunctions)
     vexilune_contract_whole_number(frames_per_second "${json}" framesPerSecond)
     vexilune_contract_whole_number(spectrum_values "${json}" spectrumValues)
+    vexilune_contract_whole_number(waveform_values "${json}" waveformValues)
+    vexilune_contract_whole_number(waveform_channels "${json}" waveformChannels)
+    vexilune_contract_whole_number(waveform_scale "${json}" waveformScale)
 
     string(JSON count LENGTH "${json}" exportContainers)
     math(EXPR last "${count} - 1")
@@ -69,6 +72,9 @@ function(vexilune_generate_page_contract)
     set(vexilune_contract_native_functions "${native_functions}")
     set(vexilune_contract_frames_per_second ${frames_per_second})
     set(vexilune_contract_spectrum_values ${spectrum_values})
+    set(vexilune_contract_waveform_values ${waveform_values})
+    set(vexilune_contract_waveform_channels ${waveform_channels})
+    set(vexilune_contract_waveform_scale ${waveform_scale})
     set(vexilune_contract_container_count ${count})
     set(vexilune_contract_containers "${containers}")
     set(vexilune_contract_globals_object "${globals_object}")

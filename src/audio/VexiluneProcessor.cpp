@@ -27,6 +27,7 @@ void VexiluneProcessor::prepareToPlay (double, int)
     fifoIndex = 0;
     fifo.fill (0.0f);
     smoothedLevels.fill (0.0f);
+    waveform.reset();
 }
 
 void VexiluneProcessor::releaseResources() {}
@@ -64,6 +65,8 @@ void VexiluneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
         pushAnalysisSample (sum / divisor);
     }
+
+    waveform.push (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), numSamples);
 }
 
 void VexiluneProcessor::pushAnalysisSample (float sample) noexcept

@@ -2,6 +2,7 @@
 
 #include "audio/ParameterLayout.h"
 #include "audio/SpectrumMath.h"
+#include "audio/WaveformTap.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -12,8 +13,8 @@
 
 class VexiluneWebHost;
 
-// Passes audio through untouched and keeps a smoothed spectrum, the host tempo and the
-// transport state for the visuals page.
+// Passes audio through untouched and keeps a smoothed spectrum, the latest samples, the host
+// tempo and the transport state for the visuals page.
 class VexiluneProcessor final : public juce::AudioProcessor
 {
 public:
@@ -51,6 +52,8 @@ public:
     std::array<std::atomic<juce::uint8>, spectrum::numBins> spectrumBytes;
     std::atomic<double> bpm { 0.0 };
     std::atomic<bool> playing { false };
+    // Pushed to only by the audio thread; the message thread reads its latest snapshot.
+    WaveformTap waveform;
 
     juce::AudioProcessorValueTreeState parameters;
 

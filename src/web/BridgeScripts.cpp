@@ -25,7 +25,7 @@ juce::String formatNumber (double value)
     return juce::String (value);
 }
 
-void writeFrameScript (juce::String& script, const SpectrumBytes& spectrumBytes, double bpm, bool playing)
+void writeFrameScript (juce::String& script, const SpectrumBytes& spectrumBytes, const WaveformSnapshot& waveform, double bpm, bool playing)
 {
     script.clear();
     script.preallocateBytes ((size_t) frameScriptCapacity);
@@ -38,6 +38,23 @@ void writeFrameScript (juce::String& script, const SpectrumBytes& spectrumBytes,
             script << ",";
 
         script << (int) spectrumBytes[value * binsPerValue].load (std::memory_order_relaxed);
+    }
+
+    script << "],wave:[";
+
+    for (size_t channel = 0; channel < (size_t) juce::jlimit (0, WaveformSnapshot::maxChannels, waveform.numChannels); ++channel)
+    {
+        script << (channel > 0 ? ",[" : "[");
+
+        for (size_t i = 0; i < (size_t) WaveformSnapshot::length; ++i)
+        {
+            if (i > 0)
+                script << ",";
+
+            script << juce::roundToInt (waveform.samples[channel][i] * (float) pagecontract::waveformScale);
+        }
+
+        script << "]";
     }
 
     // A host that reports a non-finite tempo would otherwise make the whole script invalid.

@@ -184,7 +184,7 @@ void VexiluneWebHost::sendFrame()
     if (! bridgeHasRoom())
         return;
 
-    bridge::writeFrameScript (frameScript, processor.spectrumBytes, processor.bpm.load (std::memory_order_relaxed), processor.playing.load (std::memory_order_relaxed));
+    bridge::writeFrameScript (frameScript, processor.spectrumBytes, processor.waveform.latest(), processor.bpm.load (std::memory_order_relaxed), processor.playing.load (std::memory_order_relaxed));
     evaluate (frameScript, ignoreResult);
 }
 

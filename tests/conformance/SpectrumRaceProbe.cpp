@@ -1,5 +1,5 @@
-// Built with -fsanitize=thread: the audio thread writes the spectrum, the tempo and the
-// transport state while another thread builds page frames from them, as the bridge does.
+// Built with -fsanitize=thread: the audio thread writes the spectrum, the waveform, the tempo
+// and the transport state while another thread builds page frames from them, as the bridge does.
 #include "audio/VexiluneProcessor.h"
 #include "web/BridgeScripts.h"
 
@@ -22,7 +22,7 @@ int main()
         frame.preallocateBytes (bridge::frameScriptCapacity);
         while (! audioDone)
         {
-            bridge::writeFrameScript (frame, processor.spectrumBytes, processor.bpm.load(), processor.playing.load());
+            bridge::writeFrameScript (frame, processor.spectrumBytes, processor.waveform.latest(), processor.bpm.load(), processor.playing.load());
             checksum += frame.length();
             ++reads;
         } });

@@ -1,5 +1,6 @@
 #include "audio/VexiluneProcessor.h"
 #include "support/TestSignals.h"
+#include "web/BridgeScripts.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,8 @@ TEST (AudioThread, ProcessBlockAllocatesNothing)
     fillWithNoise (buffer, random, 0.8f);
     juce::MidiBuffer midi;
 
-    // Every block size from 1 to 4096 in a mixed order: thousands of completed frames.
+    // Every block size from 1 to 4096 in a mixed order, stereo and mono: thousands of completed
+    // frames and published waveforms.
     std::vector<int> sizes;
     for (int size = 1; size <= 4096; size += 37)
         sizes.push_back (size);
@@ -53,16 +55,44 @@ TEST (AudioThread, ProcessBlockAllocatesNothing)
     processor.processBlock (buffer, midi); // warm-up outside the count
 
     counting = true;
-    for (int pass = 0; pass < 3; ++pass)
+    for (int pass = 0; pass < 4; ++pass)
         for (const auto size : sizes)
         {
-            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, size);
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2 - pass % 2, size);
             processor.processBlock (view, midi);
         }
     counting = false;
 
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_GT (processor.spectrumBytes[10].load(), 0) << "the analysis ran";
+    const auto waveform = processor.waveform.latest();
+    EXPECT_EQ (waveform.numChannels, 1);
+    EXPECT_NE (waveform.samples[0][WaveformSnapshot::length - 1], 0.0f) << "the waveform was published";
+}
+
+TEST (MessageThread, TheFrameScriptGrowsWithinItsReservedRoom)
+{
+    // The room is reserved once per frame; the longest waveform adds no allocation to that.
+    const auto allocationsFor = [] (const WaveformSnapshot& waveform) {
+        bridge::SpectrumBytes bytes {};
+        for (auto& byte : bytes)
+            byte = 255;
+        juce::String script;
+        allocations = 0;
+        counting = true;
+        bridge::writeFrameScript (script, bytes, waveform, 120.0, true);
+        counting = false;
+        return allocations.exchange (0);
+    };
+
+    WaveformSnapshot longest;
+    longest.numChannels = WaveformSnapshot::maxChannels;
+    for (auto& channel : longest.samples)
+        channel.fill (-1.0f);
+
+    const auto withoutWaveform = allocationsFor (WaveformSnapshot {});
+    EXPECT_GE (withoutWaveform, 1);
+    EXPECT_EQ (allocationsFor (longest), withoutWaveform);
 }
 
 TEST (AudioThread, TheCounterSeesAllocations)

@@ -3,13 +3,33 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace
 {
-juce::String frameFor (const bridge::SpectrumBytes& bytes, double bpm, bool playing)
+juce::String frameFor (const bridge::SpectrumBytes& bytes, const WaveformSnapshot& wave, double bpm, bool playing)
 {
     juce::String script;
-    bridge::writeFrameScript (script, bytes, bpm, playing);
+    bridge::writeFrameScript (script, bytes, wave, bpm, playing);
     return script;
+}
+
+WaveformSnapshot silentWave (int numChannels)
+{
+    WaveformSnapshot wave;
+    wave.numChannels = numChannels;
+    return wave;
+}
+
+// The frame object the page gets from a frame script, read as JSON once its keys are quoted.
+juce::var pageObjectOf (const juce::String& script)
+{
+    const juce::String prefix = "window.__vexiluneVSTData=";
+    if (! script.startsWith (prefix) || ! script.endsWith (";"))
+        return {};
+
+    const auto object = script.substring (prefix.length(), script.length() - 1).toStdString();
+    return juce::JSON::parse (std::regex_replace (object, std::regex ("([{,])([A-Za-z]+):"), "$1\"$2\":"));
 }
 
 juce::String joined (int count, const juce::String& value)
@@ -24,8 +44,10 @@ juce::String joined (int count, const juce::String& value)
 TEST (FrameScript, AllZeroFrameByteForByte)
 {
     bridge::SpectrumBytes bytes {};
-    EXPECT_EQ (frameFor (bytes, 0.0, false),
-               "window.__vexiluneVSTData={fft:[" + joined (512, "0") + "],bpm:0,playing:false};");
+    const auto silentChannel = "[" + joined (256, "0") + "]";
+    EXPECT_EQ (frameFor (bytes, silentWave (2), 0.0, false),
+               "window.__vexiluneVSTData={fft:[" + joined (512, "0") + "],wave:[" + silentChannel + "," + silentChannel
+                   + "],bpm:0,playing:false};");
 }
 
 TEST (FrameScript, SendsEverySecondByteInOrder)
@@ -38,8 +60,8 @@ TEST (FrameScript, SendsEverySecondByteInOrder)
     for (int i = 0; i < spectrum::numBins; i += 2)
         expected.add (juce::String (i % 256));
 
-    EXPECT_EQ (frameFor (bytes, 120.0, true),
-               "window.__vexiluneVSTData={fft:[" + expected.joinIntoString (",") + "],bpm:120,playing:true};");
+    EXPECT_EQ (frameFor (bytes, silentWave (0), 120.0, true),
+               "window.__vexiluneVSTData={fft:[" + expected.joinIntoString (",") + "],wave:[],bpm:120,playing:true};");
 }
 
 TEST (FrameScript, TheLongestFrameFitsTheReservedRoom)
@@ -48,8 +70,12 @@ TEST (FrameScript, TheLongestFrameFitsTheReservedRoom)
     for (auto& byte : bytes)
         byte = 255;
 
-    const auto script = frameFor (bytes, -1.2345678e-300, false);
-    EXPECT_EQ (script.length(), 2113);
+    auto wave = silentWave (WaveformSnapshot::maxChannels);
+    for (auto& channel : wave.samples)
+        channel.fill (-1.0f);
+
+    const auto script = frameFor (bytes, wave, -1.2345678e-300, false);
+    EXPECT_EQ (script.length(), 5196);
     EXPECT_LT (script.getNumBytesAsUTF8() + 1, (size_t) bridge::frameScriptCapacity);
 }
 
@@ -57,7 +83,50 @@ TEST (FrameScript, ANonFiniteTempoIsSentAsZeroSoThePageKeepsGettingFrames)
 {
     bridge::SpectrumBytes bytes {};
     for (const auto bpm : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
-        EXPECT_TRUE (frameFor (bytes, bpm, true).endsWith ("],bpm:0,playing:true};"));
+        EXPECT_TRUE (frameFor (bytes, silentWave (1), bpm, true).endsWith ("],bpm:0,playing:true};"));
+}
+
+TEST (FrameScript, ThePageReadsEachChannelOfTheWaveformAsWholeThousandths)
+{
+    // Samples as the tap publishes them: the edges of the range and values that round either
+    // way, then a soft tone; the second channel is the first upside down.
+    const std::pair<float, int> edges[] {
+        { -1.0f, -1000 },
+        { 1.0f, 1000 },
+        { 0.0f, 0 },
+        { 0.0004f, 0 },
+        { 0.0006f, 1 },
+        { 0.12345f, 123 },
+        { -0.98765f, -988 },
+    };
+    const auto sampleAt = [&] (int i) { return i < (int) std::size (edges) ? edges[i].first : (float) (0.8 * std::sin (i * 0.07)); };
+    const auto valueAt = [&] (int i) { return i < (int) std::size (edges) ? edges[i].second : juce::roundToInt (sampleAt (i) * 1000.0f); };
+
+    bridge::SpectrumBytes bytes {};
+    for (const auto numChannels : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (numChannels);
+        auto wave = silentWave (numChannels);
+        for (int i = 0; i < WaveformSnapshot::length; ++i)
+        {
+            wave.samples[0][(size_t) i] = sampleAt (i);
+            wave.samples[1][(size_t) i] = -sampleAt (i);
+        }
+
+        const auto frame = pageObjectOf (frameFor (bytes, wave, 120.0, true));
+        ASSERT_TRUE (frame.isObject());
+        EXPECT_EQ (frame["fft"].size(), 512);
+        EXPECT_EQ ((double) frame["bpm"], 120.0);
+        const auto& channels = frame["wave"];
+        ASSERT_TRUE (channels.isArray());
+        ASSERT_EQ (channels.size(), numChannels);
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            ASSERT_EQ (channels[channel].size(), WaveformSnapshot::length);
+            for (int i = 0; i < WaveformSnapshot::length; ++i)
+                ASSERT_EQ ((int) channels[channel][i], channel == 0 ? valueAt (i) : -valueAt (i)) << channel << ":" << i;
+        }
+    }
 }
 
 TEST (NumberFormat, SixSignificantDigitsInTheClassicLocale)
