@@ -1,14 +1,24 @@
 // Outside the plug-in the page listens to the microphone, a dropped audio file or a small
 // built-in demo beat through an AnalyserNode set up like the plug-in's own analysis, and
-// produces the same 512-value frames 15 times a second.
+// produces the same 512-value frames 15 times a second, each with the latest samples of every
+// channel of the same audio.
 
-import type { Frame } from './core/contract';
+import { WAVE_CHANNELS, type Frame } from './core/contract';
 import { DEFAULT_SAMPLE_RATE } from './core/audio';
+import { WAVE_READ_SIZE, carriesSound, waveEndingAt } from './core/waveform';
 
 export class StandaloneAudio {
   private ctx: AudioContext | null = null;
   private analyser: AnalyserNode | null = null;
   private bins = new Uint8Array(1024);
+  /** one analyser per channel of what the spectrum's analyser passes on, and what they read */
+  private waveAnalysers: AnalyserNode[] = [];
+  private waveReads = Array.from({ length: WAVE_CHANNELS }, () => new Float32Array(WAVE_READ_SIZE));
+  /**
+   * Whether the source has shown a second channel. A mono source reaches the second analyser
+   * as silence, so a source counts as mono until its second channel carries sound.
+   */
+  private stereo = false;
   private source: AudioNode | null = null;
   private mediaEl: HTMLAudioElement | null = null;
   private demoTimer = 0;
@@ -23,13 +33,25 @@ export class StandaloneAudio {
   private ensure(): { ctx: AudioContext; analyser: AnalyserNode } {
     if (!this.ctx) {
       const AC: typeof AudioContext = (window as any).AudioContext || (window as any).webkitAudioContext;
-      this.ctx = new AC();
-      const analyser = this.ctx.createAnalyser();
+      const ctx = new AC();
+      this.ctx = ctx;
+      const analyser = ctx.createAnalyser();
       analyser.fftSize = 2048;
       analyser.minDecibels = -100;
       analyser.maxDecibels = -30;
       analyser.smoothingTimeConstant = 0.72;
       this.analyser = analyser;
+      // the analyser passes its input on unchanged; the splitter leaves a channel the source
+      // lacks silent rather than copying the first one into it
+      const splitter = ctx.createChannelSplitter(WAVE_CHANNELS);
+      splitter.channelInterpretation = 'discrete';
+      analyser.connect(splitter);
+      this.waveAnalysers = this.waveReads.map((_, c) => {
+        const waveAnalyser = ctx.createAnalyser();
+        waveAnalyser.fftSize = WAVE_READ_SIZE;
+        splitter.connect(waveAnalyser, c);
+        return waveAnalyser;
+      });
     }
     void this.ctx.resume();
     return { ctx: this.ctx, analyser: this.analyser! };
@@ -42,6 +64,7 @@ export class StandaloneAudio {
       /* already gone */
     }
     this.source = null;
+    this.stereo = false;
     if (this.mediaEl) {
       this.mediaEl.pause();
       this.mediaEl = null;
@@ -140,6 +163,14 @@ export class StandaloneAudio {
     this.analyser.getByteFrequencyData(this.bins);
     const fft = new Uint8Array(512);
     for (let k = 0; k < 512; k++) fft[k] = this.bins[k * 2];
-    return { fft, bpm: 0, playing: true };
+    return { fft, wave: this.readWave(), bpm: 0, playing: true };
+  }
+
+  /** The latest samples of each channel of the source. */
+  private readWave(): Float32Array[] {
+    this.waveAnalysers.forEach((waveAnalyser, c) => waveAnalyser.getFloatTimeDomainData(this.waveReads[c]));
+    const wave = waveEndingAt(this.waveReads, WAVE_READ_SIZE);
+    this.stereo ||= wave.length > 1 && carriesSound(wave[1]);
+    return this.stereo ? wave : wave.slice(0, 1);
   }
 }

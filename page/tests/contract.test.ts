@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { Bridge, readFrame, FFT_SIZE, GLOBALS as G } from '../src/core/contract';
+import { Bridge, readFrame, FFT_SIZE, GLOBALS as G, WAVE_SIZE } from '../src/core/contract';
 import { PARAMS, ParamStore } from '../src/core/params';
 
 const full = Array.from({ length: 512 }, (_, k) => k % 256);
@@ -58,6 +58,56 @@ describe('readFrame', () => {
     });
     const b = new Bridge(g, new ParamStore());
     expect(b.pollFrame()).toBeNull();
+  });
+});
+
+describe('readFrame waveform', () => {
+  // What the plug-in sends: whole thousandths, a soft tone on the left, the right half as loud.
+  const tone = Array.from({ length: 256 }, (_, i) => Math.round(900 * Math.sin(i * 0.05) * (1 - Math.exp(-i / 40))));
+  const half = tone.map((v) => Math.round(v / 2));
+  const channelsOf = (wave: unknown) =>
+    readFrame({ fft: full, wave, bpm: 120, playing: true })!.wave.map((c) => Array.from(c));
+  const scaled = (values: number[]) => values.map((v) => Math.fround(v / 1000));
+  const padded = (values: number[]) => [...values, ...new Array(WAVE_SIZE - values.length).fill(0)];
+
+  const cases: [string, unknown, number[][]][] = [
+    ['stereo as sent', [tone, half], [scaled(tone), scaled(half)]],
+    ['mono as sent', [tone], [scaled(tone)]],
+    ['no channels', [], []],
+    ['missing', undefined, []],
+    ['null', null, []],
+    ['a string', '[[1,2,3]]', []],
+    ['a number', 5, []],
+    ['an object that is no list', { 0: tone }, []],
+    [
+      'short channels padded with silence',
+      [[250, -250], tone.slice(0, 100)],
+      [scaled(padded([250, -250])), scaled(padded(tone.slice(0, 100)))],
+    ],
+    ['long channels cut', [[...tone, ...tone]], [scaled(tone)]],
+    ['a third channel is cut', [tone, half, tone], [scaled(tone), scaled(half)]],
+    [
+      'bad samples read as 0',
+      [[NaN, null, 'x', {}, Infinity, '-500', undefined]],
+      [scaled(padded([0, 0, 0, 0, 0, -500, 0]))],
+    ],
+    ['out of range clamped', [[1000, 1001, -1000, -70000, 999.6]], [padded([1, 1, -1, -1, Math.fround(0.9996)])]],
+    ['an entry that is no list is a silent channel', [tone, 7], [scaled(tone), padded([])]],
+    ['typed arrays', [Int16Array.from(tone)], [scaled(tone)]],
+  ];
+  it.each(cases)('%s', (_name, wave, want) => {
+    const got = channelsOf(wave);
+    expect(got.length).toBe(want.length);
+    got.forEach((channel, c) => {
+      expect(channel.length).toBe(WAVE_SIZE);
+      expect(channel).toEqual(want[c]);
+    });
+  });
+
+  it('every channel is its own array', () => {
+    const [left, right] = readFrame({ fft: full, wave: [tone, tone] })!.wave;
+    left[0] = 0.5;
+    expect(right[0]).toBe(0);
   });
 });
 

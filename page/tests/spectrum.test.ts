@@ -46,11 +46,11 @@ describe('spectrum analysis', () => {
       const end = seconds(window * 512 + 2048);
       const frames = [
         // the nearest window to anywhere within 5 ms of its centre
-        ...[-0.005, 0, 0.005].map((offset) => track.frameCentredAt(centre + offset)),
+        ...[-0.005, 0, 0.005].map((offset) => track.spectrumCentredAt(centre + offset)),
         // the latest window to end by its end, and by any time before the next one ends
-        ...[0, 0.01].map((offset) => track.frameEndingBy(end + offset)),
+        ...[0, 0.01].map((offset) => track.spectrumEndingBy(end + offset)),
       ];
-      for (const { fft } of frames) {
+      for (const fft of frames) {
         const worst = Math.max(...Array.from(fft, (v, k) => Math.abs(v - want[2 * k])));
         expect(worst, `window ${window}`).toBeLessThanOrEqual(quarters === 0 ? 1 : 0);
       }
@@ -61,22 +61,22 @@ describe('spectrum analysis', () => {
     const silence = new Array(512).fill(0);
     const track = new TrackSpectrum([channel(fixture.left), channel(fixture.right)], fixture.sampleRate);
     const firstEnd = 2048 / fixture.sampleRate;
-    expect(Array.from(track.frameEndingBy(firstEnd - 0.001).fft)).toEqual(silence);
-    expect(Array.from(track.frameCentredAt(0).fft)).toEqual(silence);
-    expect(Array.from(track.frameEndingBy(firstEnd).fft)).not.toEqual(silence);
-    const last = Array.from(track.frameEndingBy((fixture.passes.length * 2048) / fixture.sampleRate).fft);
-    expect(Array.from(track.frameEndingBy(1000).fft)).toEqual(last);
-    expect(Array.from(track.frameCentredAt(1000).fft)).toEqual(last);
+    expect(Array.from(track.spectrumEndingBy(firstEnd - 0.001))).toEqual(silence);
+    expect(Array.from(track.spectrumCentredAt(0))).toEqual(silence);
+    expect(Array.from(track.spectrumEndingBy(firstEnd))).not.toEqual(silence);
+    const last = Array.from(track.spectrumEndingBy((fixture.passes.length * 2048) / fixture.sampleRate));
+    expect(Array.from(track.spectrumEndingBy(1000))).toEqual(last);
+    expect(Array.from(track.spectrumCentredAt(1000))).toEqual(last);
     const short = new TrackSpectrum([new Float32Array(2047).fill(0.5)], 48000);
     expect(short.windowCount).toBe(0);
-    expect(Array.from(short.frameEndingBy(1).fft)).toEqual(silence);
+    expect(Array.from(short.spectrumEndingBy(1))).toEqual(silence);
   });
 
   it('reads on through the track and keeps only the last windows', () => {
     const track = new TrackSpectrum([Float32Array.from({ length: 48000 * 2 }, (_, i) => Math.sin(i / 10))], 48000);
-    track.frameCentredAt(1.9);
-    expect(() => track.frameCentredAt(1.5)).not.toThrow();
-    expect(() => track.frameCentredAt(0.5)).toThrow(RangeError);
+    track.spectrumCentredAt(1.9);
+    expect(() => track.spectrumCentredAt(1.5)).not.toThrow();
+    expect(() => track.spectrumCentredAt(0.5)).toThrow(RangeError);
   });
 
   it('frame index of a time counts whole 15ths of a second', () => {

@@ -15,6 +15,15 @@ export const FFT_SIZE = CONTRACT.spectrumValues;
 /** Spectrum frames a second that the plug-in sends to the page. */
 export const FRAME_RATE = CONTRACT.framesPerSecond;
 
+/** Samples in each channel of a frame's waveform. */
+export const WAVE_SIZE = CONTRACT.waveformValues;
+
+/** Most channels in a frame's waveform. */
+export const WAVE_CHANNELS = CONTRACT.waveformChannels;
+
+/** The plug-in sends each waveform sample as a whole number: the sample times this. */
+export const WAVE_SCALE = CONTRACT.waveformScale;
+
 /** The plug-in's native functions that save a video export. */
 export const NATIVE_FUNCTIONS = CONTRACT.nativeFunctions;
 
@@ -23,6 +32,8 @@ export const EXPORT_CONTAINERS = CONTRACT.exportContainers;
 
 export interface Frame {
   fft: Uint8Array; // always FFT_SIZE long
+  /** the latest WAVE_SIZE samples of each channel (none, one or two), oldest first, -1..1 */
+  wave: Float32Array[];
   bpm: number; // 0 when unknown
   playing: boolean;
 }
@@ -35,29 +46,54 @@ export interface Command {
 /** Minimal view of `window` that the bridge needs; tests pass a plain object. */
 export type HostGlobals = Record<string, any>;
 
+/** A waveform sample as every frame holds it: within -1..1, and 0 in place of one that is no number. */
+export function waveSample(value: number): number {
+  return Number.isFinite(value) ? Math.max(-1, Math.min(1, value)) : 0;
+}
+
+/** How many leading entries of `value` to read, at most `max`; 0 when it is no list. */
+function listLength(value: unknown, max: number): number {
+  if (!value || typeof value !== 'object') return 0;
+  const length = (value as ArrayLike<unknown>).length;
+  return typeof length === 'number' ? Math.min(max, Math.max(0, Math.floor(length) || 0)) : 0;
+}
+
+/**
+ * The waveform of a frame: the first WAVE_CHANNELS lists of whole numbers, each scaled to
+ * -1..1 and padded with silence or cut to WAVE_SIZE samples; a bad sample reads as 0 and an
+ * entry that is no list as a silent channel.
+ */
+function readWave(raw: unknown): Float32Array[] {
+  const channels = raw as ArrayLike<unknown>;
+  return Array.from({ length: listLength(raw, WAVE_CHANNELS) }, (_, c) => {
+    const src = channels[c] as ArrayLike<unknown>;
+    const samples = new Float32Array(WAVE_SIZE);
+    const count = listLength(src, WAVE_SIZE);
+    for (let i = 0; i < count; i++) samples[i] = waveSample(Number(src[i]) / WAVE_SCALE);
+    return samples;
+  });
+}
+
 /**
  * Turns whatever is in `__vexiluneVSTData` into a well-formed frame, or null when there is
- * nothing usable. Short spectra are padded with silence, long ones cut, bad bins read as 0.
+ * nothing usable. Short spectra are padded with silence, long ones cut, bad bins read as 0; the
+ * waveform likewise, and without one the frame has no channels.
  */
 export function readFrame(raw: unknown): Frame | null {
   if (raw === null || typeof raw !== 'object') return null;
   const obj = raw as Record<string, unknown>;
-  const src = obj.fft as ArrayLike<unknown> | undefined;
+  const src = obj.fft as ArrayLike<unknown>;
   const fft = new Uint8Array(FFT_SIZE);
-  let hasFft = false;
-  if (src && typeof src === 'object' && typeof (src as ArrayLike<unknown>).length === 'number') {
-    const count = Math.min(FFT_SIZE, Math.max(0, Math.floor((src as ArrayLike<unknown>).length) || 0));
-    for (let k = 0; k < count; k++) {
-      const value = Number(src[k]);
-      fft[k] = Number.isFinite(value) ? Math.max(0, Math.min(255, Math.round(value))) : 0;
-    }
-    hasFft = count > 0;
+  const count = listLength(src, FFT_SIZE);
+  for (let k = 0; k < count; k++) {
+    const value = Number(src[k]);
+    fft[k] = Number.isFinite(value) ? Math.max(0, Math.min(255, Math.round(value))) : 0;
   }
   const bpmRaw = Number(obj.bpm);
   const bpm = Number.isFinite(bpmRaw) && bpmRaw > 0 && bpmRaw < 1000 ? bpmRaw : 0;
   const playing = obj.playing === true || obj.playing === 1 || obj.playing === 'true';
-  if (!hasFft && bpm === 0 && !('playing' in obj)) return null;
-  return { fft, bpm, playing };
+  if (count === 0 && bpm === 0 && !('playing' in obj)) return null;
+  return { fft, wave: readWave(obj.wave), bpm, playing };
 }
 
 export interface BridgeEvents {

@@ -3,7 +3,7 @@
 // to the next and stored as 1024 bytes. Level maths runs in single precision (Math.fround) as the
 // plug-in's does, so that both give the same bytes.
 
-import { FFT_SIZE, FRAME_RATE, type Frame } from './contract';
+import { FFT_SIZE, FRAME_RATE } from './contract';
 
 export const ANALYSIS_SIZE = 2048;
 export const ANALYSIS_BINS = ANALYSIS_SIZE / 2;
@@ -158,21 +158,21 @@ export class TrackSpectrum {
     return Math.floor(seconds * FRAME_RATE + 1e-9);
   }
 
-  /** The frame of the window centred nearest `seconds`. */
-  frameCentredAt(seconds: number): Frame {
-    return this.frame(Math.round((seconds * this.sampleRate - ANALYSIS_SIZE / 2) / WINDOW_STEP));
+  /** The spectrum frame's values of the window centred nearest `seconds`. */
+  spectrumCentredAt(seconds: number): Uint8Array {
+    return this.spectrum(Math.round((seconds * this.sampleRate - ANALYSIS_SIZE / 2) / WINDOW_STEP));
   }
 
-  /** The frame of the latest window that ends by `seconds`: none of its sound comes later. */
-  frameEndingBy(seconds: number): Frame {
-    return this.frame(Math.floor((seconds * this.sampleRate - ANALYSIS_SIZE) / WINDOW_STEP + 1e-6));
+  /** The spectrum frame's values of the latest window that ends by `seconds`: none of its sound comes later. */
+  spectrumEndingBy(seconds: number): Uint8Array {
+    return this.spectrum(Math.floor((seconds * this.sampleRate - ANALYSIS_SIZE) / WINDOW_STEP + 1e-6));
   }
 
-  /** The frame of window `index`: silence before the first window, the last one past the track's end. */
-  private frame(index: number): Frame {
+  /** The values of window `index`: silence before the first window, the last one past the track's end. */
+  private spectrum(index: number): Uint8Array {
     const fft = new Uint8Array(FFT_SIZE);
     if (index >= 0 && this.windowCount > 0) fft.set(this.window(Math.min(this.windowCount - 1, index)));
-    return { fft, bpm: 0, playing: false };
+    return fft;
   }
 
   private window(index: number): Uint8Array {

@@ -20,15 +20,8 @@ import {
   type EncoderSupport,
   type ExportFormat,
 } from '../core/exportformat';
-import {
-  beatAnalysisSeconds,
-  frameTimestampUs,
-  frameTrackSeconds,
-  spectrumFrameDue,
-  suggestedVideoName,
-  type ExportPlan,
-} from '../core/exportplan';
-import { TrackSpectrum } from '../core/spectrum';
+import { ExportFrames } from '../core/exportframes';
+import { frameTimestampUs, suggestedVideoName, type ExportPlan } from '../core/exportplan';
 import type { ExportSink } from './sink';
 
 /** The page's side of an export: it draws each frame on `canvas`. */
@@ -38,7 +31,7 @@ export interface FrameRenderer {
   /**
    * Draws the next frame showing `spectrum` (512 values of the analysis of the sound up to the
    * frame's end); `frame`, the spectrum frame that arrives with it, drives the beat detection and
-   * the tempo. Returns once the frame is drawn.
+   * the tempo and brings the waveform heard by the frame's end. Returns once the frame is drawn.
    */
   draw(frame: Frame | null, spectrum: Uint8Array): void;
   end(): void;
@@ -139,7 +132,7 @@ export async function runExport(job: ExportJob): Promise<ExportOutcome> {
  * drawn, encoded and muxed one after another; ended by `teardown`, which keeps or drops the file.
  */
 class ExportSession {
-  private readonly spectrum: TrackSpectrum;
+  private readonly inputs: ExportFrames;
   private readonly output: Output;
   private readonly videoSource: EncodedVideoPacketSource;
   private readonly audioSource: EncodedAudioPacketSource;
@@ -155,7 +148,7 @@ class ExportSession {
 
   constructor(private readonly job: ExportJob) {
     const { plan, format, sink } = job;
-    this.spectrum = new TrackSpectrum(job.channels, plan.sampleRate);
+    this.inputs = new ExportFrames(plan, job.channels);
     const fail = (e: unknown) => {
       this.failure ??= e;
     };
@@ -237,14 +230,9 @@ class ExportSession {
     const keyEvery = plan.fps * KEYFRAME_SECONDS;
     for (let n = 0; n < plan.frameCount; n++) {
       if (this.stopped) break;
-      const due = spectrumFrameDue(plan, n) !== null;
       const drawStart = performance.now();
-      // the picture shows the analysis of the sound heard by the end of its frame: a sound
-      // changes the frame in which it is heard and none before it
-      renderer.draw(
-        due ? this.spectrum.frameCentredAt(beatAnalysisSeconds(plan, n)) : null,
-        this.spectrum.frameEndingBy(frameTrackSeconds(plan, n + 1)).fft,
-      );
+      const { frame, spectrum } = this.inputs.at(n);
+      renderer.draw(frame, spectrum);
       const videoFrame = new VideoFrame(renderer.canvas, {
         timestamp: frameTimestampUs(plan, n),
         duration: frameTimestampUs(plan, n + 1) - frameTimestampUs(plan, n),
