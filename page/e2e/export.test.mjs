@@ -330,6 +330,43 @@ describe('video export', () => {
     assert.deepEqual(differing, [], `frames that differ after live audio: ${differing.join(' ')}`);
   });
 
+  test('an export of a library scene under a library effect draws the same moving frames in two page loads', async () => {
+    const fixture = (name) => readFileSync(path.join(pageDir, 'tests/fixtures/isf', name), 'utf8');
+    // a filter whose picture depends on its own clock
+    const clockTint = `/*{ "ISFVSN": "2", "INPUTS": [ { "NAME": "inputImage", "TYPE": "image" } ] }*/
+void main() { gl_FragColor = IMG_THIS_PIXEL(inputImage) * (0.4 + 0.6 * fract(TIME * 0.37 + float(FRAMEINDEX) * 0.013)); }`;
+    const files = { 'Audio Scope.fs': fixture('Audio Scope.fs'), 'Clock Tint.fs': clockTint };
+    const digests = [];
+    for (const liveFirst of [false, true]) {
+      const { page, context, problems } = await openPage({ init: digestEncodedFrames });
+      await page.evaluate(async (f) => {
+        const hook = window.__vexiluneTest;
+        const refused = await hook.addScenes(f);
+        if (refused.length) throw new Error(JSON.stringify(refused));
+        hook.setSceneInput('user/Audio Scope.fs', 'show', 1);
+        hook.chooseScene('user/Audio Scope.fs');
+        hook.setEffect('user/Clock Tint.fs');
+      }, files);
+      // the scene and the effect have run live for a while before the second export
+      await page.waitForFunction(
+        (frames) =>
+          window.__vexiluneTest.info().scene === 'user/Audio Scope.fs' &&
+          window.__vexiluneTest.frameTimes().length > frames,
+        liveFirst ? 60 : 5,
+      );
+      await startExport(page, { file: 'Notes and Beat.wav' });
+      const done = await message(page);
+      assert.equal(done.kind, 'done', done.text);
+      digests.push(await page.evaluate(() => Promise.all(window.__frameDigests)));
+      assert.deepEqual(problems, []);
+      await context.close();
+    }
+    assert.equal(digests[0].length, 45);
+    const differing = digests[0].flatMap((digest, n) => (digest === digests[1][n] ? [] : [n]));
+    assert.deepEqual(differing, [], `frames that differ: ${differing.join(' ')}`);
+    assert.ok(new Set(digests[0]).size > 30, `the picture moves: ${new Set(digests[0]).size} different frames of 45`);
+  });
+
   test('Cancel stops the export and leaves no file; the dialog and live visuals come back', async () => {
     const { page, context } = await openPage();
     const downloads = [];

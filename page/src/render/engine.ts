@@ -214,15 +214,15 @@ export class Engine {
     return this.liveOrder.slice();
   }
 
-  /** Drop the scenes so the next frame builds them fresh. */
+  /** Drop the scenes, effect and transitions so the next frame builds them fresh (their clocks and buffers too). */
   resetScenes(): void {
     this.keepScenes([]);
+    this.runtimes.clear();
   }
 
   /** After the GL context came back: rebuild every GPU-side object. */
   rebuild(): void {
     this.resetScenes();
-    this.runtimes.clear();
     this.post.dispose();
     for (const scenery of this.sceneries) scenery.dispose();
     resetSharedTextures();
