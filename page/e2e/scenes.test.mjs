@@ -190,6 +190,38 @@ describe('library scenes', () => {
     await context.close();
   });
 
+  test("the plug-in's waveform reaches a scene's audio image in order, and silence once frames stop", async () => {
+    const { page, context, problems } = await open();
+    await addScenes(page, { 'Audio Scope.fs': fixture('Audio Scope.fs') });
+    const shots = await page.evaluate(() => {
+      const hook = window.__vexiluneTest;
+      hook.unfreeze();
+      hook.chooseScene('user/Audio Scope.fs');
+      hook.startFixed(30);
+      // the first half of the snapshot rises to +0.6, the second half falls to -0.6, as the plug-in sends it
+      const wave = Array.from({ length: 256 }, (_, i) => (i < 128 ? 600 : -600));
+      const frame = { fft: new Array(512).fill(0), bpm: 0, playing: false, wave: [wave, wave] };
+      const shots = [];
+      for (let i = 0; i < 3; i++) hook.stepFixed(frame);
+      shots.push(hook.readPixels(20, 4));
+      for (let i = 0; i < 30; i++) hook.stepFixed();
+      shots.push(hook.readPixels(20, 4));
+      return shots;
+    });
+    const [withWave, afterFrames] = shots.map((pixels) => [
+      region(pixels, 20, 4, 0, 0.45),
+      region(pixels, 20, 4, 0.55, 1),
+    ]);
+    const grey = (rgb) => rgb[0];
+    assert.ok(grey(withWave[0]) > 1.5 * grey(withWave[1]), `rising half brighter than the falling half: ${withWave}`);
+    assert.ok(
+      Math.abs(grey(afterFrames[0]) - grey(afterFrames[1])) < 6,
+      `silence after the frames stop: ${afterFrames}`,
+    );
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
   test('a file that does not compile leaves the picture on screen and says at which line', async () => {
     const { page, context } = await open();
     await addScenes(page, { 'Red.fs': solid(1, 0, 0), 'Typo Glow.fs': fixture('Typo Glow.fs') });

@@ -54,6 +54,8 @@ interface Analysis {
   detector: BeatDetector;
   /** page time of the last input frame */
   lastFrameAtMs: number;
+  /** the waveform of the last input frame (none once frames stop) */
+  wave: readonly Float32Array[];
   /** sample rate of the analysis behind a fixed-step run's frames: an export's, not the live input's */
   fixedSampleRate: number;
 }
@@ -63,6 +65,7 @@ function freshAnalysis(sampleRate: number): Analysis {
     interpolator: new FrameInterpolator(),
     detector: new BeatDetector(sampleRate),
     lastFrameAtMs: -1e9,
+    wave: [],
     fixedSampleRate: sampleRate,
   };
 }
@@ -198,13 +201,17 @@ export class LivePage {
     if (input) {
       interpolator.push(input.fft, nowMs);
       analysis.lastFrameAtMs = nowMs;
+      analysis.wave = input.wave;
       director.hostFrame(input.bpm, input.playing);
       director.onset(analysis.detector.push(input.fft, nowMs), nowMs);
     }
     if (!engine) return null;
     const held = clock.mode === 'held';
     if (shown) interpolator.set(shown);
-    else if (!held && nowMs - analysis.lastFrameAtMs > FRAME_TIMEOUT_MS) interpolator.decay(Math.pow(0.1, dt));
+    else if (!held && nowMs - analysis.lastFrameAtMs > FRAME_TIMEOUT_MS) {
+      interpolator.decay(Math.pow(0.1, dt));
+      analysis.wave = [];
+    }
     const spectrum = interpolator.sample(held ? Number.MAX_SAFE_INTEGER : nowMs);
     const sampleRate = clock.mode === 'fixed' ? analysis.fixedSampleRate : this.input.sampleRate();
     const drive = director.step(dt, nowMs, bandEnergies(spectrum, sampleRate, 1));
@@ -212,7 +219,7 @@ export class LivePage {
     const dateMs = clock.mode === 'fixed' ? FIXED_RUN_DATE_MS + nowMs : Date.now();
     engine.render(
       drive,
-      { spectrum, wave: [], dateMs },
+      { spectrum, wave: analysis.wave, dateMs },
       this.exportAspect ?? (window.innerWidth || 1) / (window.innerHeight || 1),
     );
     this.shownScene = drive.scene;
