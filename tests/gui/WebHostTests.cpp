@@ -105,6 +105,13 @@ TEST_F (PageFixture, FramesArriveFifteenTimesASecondWithTempoAndTransport)
     processor->spectrumBytes[4] = 200;
     processor->spectrumBytes[5] = 100; // odd bins are not sent
 
+    // A mono block whose samples rise by thousandths to 0.5.
+    juce::AudioBuffer<float> block (1, 2000);
+    for (int i = 0; i < block.getNumSamples(); ++i)
+        block.setSample (0, i, 0.5f - (float) (block.getNumSamples() - 1 - i) / 1000.0f);
+    juce::MidiBuffer midi;
+    processor->processBlock (block, midi);
+
     const auto start = (int) page ("window.__test.frames");
     const auto startTime = juce::Time::getMillisecondCounter();
     pumpMessagesFor (3000);
@@ -118,6 +125,10 @@ TEST_F (PageFixture, FramesArriveFifteenTimesASecondWithTempoAndTransport)
     EXPECT_EQ (page ("window.__test.lastFrame.fft[3]").toString(), "0");
     EXPECT_EQ (page ("window.__test.lastFrame.bpm").toString(), "128.5");
     EXPECT_TRUE ((bool) page ("window.__test.lastFrame.playing === true"));
+    EXPECT_EQ (page ("window.__test.lastFrame.wave.length").toString(), "1");
+    EXPECT_EQ (page ("window.__test.lastFrame.wave[0].length").toString(), "256");
+    EXPECT_EQ (page ("window.__test.lastFrame.wave[0].slice(-3).join()").toString(), "498,499,500");
+    EXPECT_EQ (page ("window.__test.lastFrame.wave[0][0]").toString(), "245");
 }
 
 TEST_F (PageFixture, ThePageLearnsEveryParameterAfterLoadingAndEachChangeOnce)
