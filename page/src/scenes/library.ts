@@ -78,13 +78,11 @@ export class SceneLibrary {
     const added: SceneEntry[] = [];
     const { scenes, pictures, problems } = groupSceneFiles(files);
     const found: SceneProblem[] = [...problems];
+    let userScenes = this.list().filter((entry) => entry.origin === 'user').length;
     for (const scene of scenes) {
       const id = sceneId(origin, scene.fragment.name);
-      if (
-        origin === 'user' &&
-        !this.byId.has(id) &&
-        this.list().filter((e) => e.origin === 'user').length >= MAX_USER_SCENES
-      ) {
+      const isNew = !this.byId.has(id);
+      if (origin === 'user' && isNew && userScenes >= MAX_USER_SCENES) {
         found.push({
           file: scene.fragment.name,
           message: `the library holds ${MAX_USER_SCENES} scenes of your own already`,
@@ -107,6 +105,7 @@ export class SceneLibrary {
         this.byId.get(id)?.images.forEach((image) => image.close());
         this.byId.set(id, entry);
         added.push(entry);
+        if (origin === 'user' && isNew) userScenes++;
       } catch (e) {
         found.push(problemOf(scene.fragment.name, e));
       }
