@@ -3,7 +3,7 @@
 // blend between two scenes, a file that fails, and fixed steps that draw the same frames twice.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { startServer, launch, pageDir, nameContractGlobals, pluginUserScript } from './harness.mjs';
 
@@ -248,6 +248,31 @@ describe('library scenes', () => {
     await context.close();
   });
 
+  test('a library scene on screen when the graphics context is lost is dropped back to the mode, with a message', async () => {
+    const { page, context } = await open();
+    await addScenes(page, { 'Red.fs': solid(1, 0, 0) });
+    await page.evaluate(() => window.__vexiluneTest.chooseScene('user/Red.fs'));
+    await settle(page);
+    await page.evaluate(() => {
+      const gl = document.getElementById('view').getContext('webgl2');
+      window.__lose = gl.getExtension('WEBGL_lose_context');
+      window.__lose.loseContext();
+    });
+    await page.waitForFunction(() => window.__vexiluneTest.sceneProblems().length > 0);
+    await page.evaluate(() => window.__lose.restoreContext());
+    await page.waitForFunction(() => !document.getElementById('view').getContext('webgl2').isContextLost());
+    await settle(page);
+    const info = await page.evaluate(() => window.__vexiluneTest.info());
+    assert.equal(typeof info.scene, 'number');
+    assert.match(
+      (await page.evaluate(() => window.__vexiluneTest.sceneProblems()))[0],
+      /^Red was turned off: the graphics context was lost/,
+    );
+    const rgb = region(await snapshot(page), 30, 10, 0, 1);
+    assert.ok(!(rgb[0] > 100 && rgb[1] < 30 && rgb[2] < 30), `the mode draws again, not the dropped scene: ${rgb}`);
+    await context.close();
+  });
+
   test('fixed steps draw a library scene frame-exact: the clock uniforms follow the steps and a second run matches', async () => {
     const { page, context, problems } = await open();
     await addScenes(page, {
@@ -281,6 +306,29 @@ describe('library scenes', () => {
     const bar = region(runs.clock[0][1], 40, 4, 0.02, 0.23);
     assert.ok(Math.abs(bar[1] / bar[2] - 0.333 / 0.3) < 0.15, `TIMEDELTA against FRAMEINDEX: ${bar}`);
     assert.ok(Math.abs(bar[0] / bar[2] - 0.1 / 0.3) < 0.1, `TIME against FRAMEINDEX: ${bar}`);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+});
+
+describe('library scene checks', () => {
+  /** Every fixture file by name: text, pictures as base64, as the checks take them. */
+  const fixtures = () =>
+    Object.fromEntries(
+      readdirSync(FIXTURES).map((name) => [
+        name,
+        name.endsWith('.png') ? readFileSync(path.join(FIXTURES, name)).toString('base64') : fixture(name),
+      ]),
+    );
+
+  test("the table of ISF fixture checks that the plug-in's WebKit view runs as well", async (t) => {
+    const { page, context, problems } = await open();
+    await page.addScriptTag({ content: readFileSync(path.join(pageDir, 'e2e/scenechecks.js'), 'utf8') });
+    const rows = await page.evaluate((files) => window.__sceneChecks(files, __contract.echo), fixtures());
+    for (const row of rows) t.diagnostic(`${row.ok ? 'ok' : 'FAILED'}  ${row.name}: ${row.detail}`);
+    const failed = rows.filter((row) => !row.ok);
+    assert.ok(rows.length > 0);
+    assert.deepEqual(failed, [], failed.map((row) => `${row.name}: ${row.detail}`).join('\n'));
     assert.deepEqual(problems, []);
     await context.close();
   });
