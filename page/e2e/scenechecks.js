@@ -518,13 +518,22 @@ void main() { gl_FragColor = vec4(${r.toFixed(2)}, ${g.toFixed(2)}, ${b.toFixed(
       },
     },
     {
-      name: 'Clock Bars.fs: TIME, TIMEDELTA and FRAMEINDEX under fixed steps',
+      name: "Clock Bars.fs: TIME from the scene's first frame, TIMEDELTA and FRAMEINDEX under fixed steps",
       files: ['Clock Bars.fs'],
       async check() {
-        const shots = run(user('Clock Bars.fs'), { steps: 61, shots: [31, 61], width: 40, height: 4 });
+        const id = user('Clock Bars.fs');
+        // a scene that starts on a page held at 1 s: its TIME is 0
+        still(id);
+        const first = mean(shoot(40, 4), 0.02, 0.23, 0, 1);
+        const shots = run(id, { steps: 61, shots: [31, 61], width: 40, height: 4 });
         const [early, late] = [shots[31], shots[61]].map((shot) => mean(shot, 0.02, 0.23, 0, 1));
         // step 61: TIME 2 s (red 0.2), TIMEDELTA 1/30 s (green 0.33), FRAMEINDEX 60 (blue 0.6)
+        expect(
+          first[0] < 0.15 * late[0],
+          `TIME on the first frames: red ${round(first[0], 0)}, ${round(late[0], 0)} at 2 s`,
+        );
         return [
+          `TIME on the first frames: red ${round(first[0], 0)}`,
           near(ratio(late[0], late[2]), 0.2 / 0.6, 0.1, 'TIME/FRAMEINDEX'),
           near(ratio(late[1], late[2]), 1 / 3 / 0.6, 0.1, 'TIMEDELTA/FRAMEINDEX'),
           near(ratio(late[2], early[2]), 2, 0.08, 'FRAMEINDEX step 61 / step 31'),
