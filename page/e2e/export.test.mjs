@@ -240,6 +240,26 @@ function digestEncodedFrames() {
   };
 }
 
+/**
+ * Exports `input` in two page loads, `prepare(page, second)` running before each, and returns the
+ * digests of the 45 frames each load handed to the encoder.
+ */
+async function exportTwice(input, prepare) {
+  const digests = [];
+  for (const second of [false, true]) {
+    const { page, context, problems } = await openPage({ init: digestEncodedFrames });
+    await prepare(page, second);
+    await startExport(page, input);
+    const done = await message(page);
+    assert.equal(done.kind, 'done', done.text);
+    digests.push(await page.evaluate(() => Promise.all(window.__frameDigests)));
+    assert.deepEqual(problems, []);
+    await context.close();
+  }
+  assert.equal(digests[0].length, 45);
+  return digests;
+}
+
 describe('video export', () => {
   test('a 3 s clip at 320x180: duration, rate, size, sound, the click in its frame, the same file twice', async () => {
     // saved into the picked file as it is made; the second time the picker refuses and the
@@ -310,22 +330,16 @@ describe('video export', () => {
   test('two exports at 1280x720 in two page loads draw the same frames, whatever ran live before', async () => {
     // Chromium's H.264 encoder does not give the same bytes twice at this size: the frames are
     // compared as the page hands them to the encoder
-    const digests = [];
-    for (const liveAudio of [false, true]) {
-      const { page, context, problems } = await openPage({ init: digestEncodedFrames });
-      if (liveAudio) {
-        await page.mouse.move(40, 40);
-        await page.getByRole('button', { name: 'Demo beat' }).click();
-        await page.waitForFunction(() => window.__vexiluneTest.info().framesReceived > 30, null, { timeout: 30000 });
-      } else await page.waitForFunction(() => window.__vexiluneTest.frameTimes().length > 10);
-      await startExport(page, { file: 'Notes and Beat.wav', size: '1280×720 (HD)' });
-      const done = await message(page);
-      assert.equal(done.kind, 'done', done.text);
-      digests.push(await page.evaluate(() => Promise.all(window.__frameDigests)));
-      assert.deepEqual(problems, []);
-      await context.close();
-    }
-    assert.equal(digests[0].length, 45);
+    const digests = await exportTwice(
+      { file: 'Notes and Beat.wav', size: '1280×720 (HD)' },
+      async (page, liveAudio) => {
+        if (liveAudio) {
+          await page.mouse.move(40, 40);
+          await page.getByRole('button', { name: 'Demo beat' }).click();
+          await page.waitForFunction(() => window.__vexiluneTest.info().framesReceived > 30, null, { timeout: 30000 });
+        } else await page.waitForFunction(() => window.__vexiluneTest.frameTimes().length > 10);
+      },
+    );
     const differing = digests[0].flatMap((digest, n) => (digest === digests[1][n] ? [] : [n]));
     assert.deepEqual(differing, [], `frames that differ after live audio: ${differing.join(' ')}`);
   });
@@ -336,9 +350,7 @@ describe('video export', () => {
     const clockTint = `/*{ "ISFVSN": "2", "INPUTS": [ { "NAME": "inputImage", "TYPE": "image" } ] }*/
 void main() { gl_FragColor = IMG_THIS_PIXEL(inputImage) * (0.4 + 0.6 * fract(TIME * 0.37 + float(FRAMEINDEX) * 0.013)); }`;
     const files = { 'Audio Scope.fs': fixture('Audio Scope.fs'), 'Clock Tint.fs': clockTint };
-    const digests = [];
-    for (const liveFirst of [false, true]) {
-      const { page, context, problems } = await openPage({ init: digestEncodedFrames });
+    const digests = await exportTwice({ file: 'Notes and Beat.wav' }, async (page, liveFirst) => {
       await page.evaluate(async (f) => {
         const hook = window.__vexiluneTest;
         const refused = await hook.addScenes(f);
@@ -354,14 +366,7 @@ void main() { gl_FragColor = IMG_THIS_PIXEL(inputImage) * (0.4 + 0.6 * fract(TIM
           window.__vexiluneTest.frameTimes().length > frames,
         liveFirst ? 60 : 5,
       );
-      await startExport(page, { file: 'Notes and Beat.wav' });
-      const done = await message(page);
-      assert.equal(done.kind, 'done', done.text);
-      digests.push(await page.evaluate(() => Promise.all(window.__frameDigests)));
-      assert.deepEqual(problems, []);
-      await context.close();
-    }
-    assert.equal(digests[0].length, 45);
+    });
     const differing = digests[0].flatMap((digest, n) => (digest === digests[1][n] ? [] : [n]));
     assert.deepEqual(differing, [], `frames that differ: ${differing.join(' ')}`);
     assert.ok(new Set(digests[0]).size > 30, `the picture moves: ${new Set(digests[0]).size} different frames of 45`);

@@ -29,6 +29,23 @@ export async function nameContractGlobals(page) {
   }, GLOBALS);
 }
 
+/**
+ * Vite's dev server over the page's sources on 127.0.0.1, for the test pages that are never built
+ * into dist/ (e2e/isf/, e2e/standalone/). `port` is where it listens; `close()` stops it.
+ */
+export async function startSourceServer() {
+  const { createServer } = await import('vite');
+  const server = await createServer({
+    configFile: false,
+    root: pageDir,
+    logLevel: 'error',
+    server: { host: '127.0.0.1', port: 0, hmr: false, watch: null },
+    optimizeDeps: { noDiscovery: true, include: [] },
+  });
+  await server.listen();
+  return { port: server.httpServer.address().port, close: () => server.close() };
+}
+
 export function findChromium() {
   for (const p of [process.env.CHROMIUM_PATH, '/usr/bin/chromium', '/usr/bin/chromium-browser'])
     if (p && existsSync(p)) return p;

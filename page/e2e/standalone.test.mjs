@@ -4,8 +4,7 @@
 // be the latest samples of each channel of that audio.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from 'vite';
-import { launch, pageDir } from './harness.mjs';
+import { launch, pageDir, startSourceServer } from './harness.mjs';
 import { wavFile } from './wav.mjs';
 
 const WAVE_SIZE = 256;
@@ -15,15 +14,8 @@ let vite, browser, page;
 const problems = [];
 
 before(async () => {
-  vite = await createServer({
-    configFile: false,
-    root: pageDir,
-    logLevel: 'error',
-    server: { host: '127.0.0.1', port: 0, hmr: false, watch: null },
-    optimizeDeps: { noDiscovery: true, include: [] },
-  });
-  await vite.listen();
-  const { port } = vite.httpServer.address();
+  vite = await startSourceServer();
+  const port = vite.port;
   browser = await launch({ webgl: false });
   page = await browser.newPage();
   page.on('pageerror', (e) => problems.push(e.message));
