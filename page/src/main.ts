@@ -19,6 +19,8 @@ import { browserSavesFiles, SaveFileSink } from './export/savefilesink';
 import type { Drive } from './core/director';
 import { categoryOf } from './scenes/catalog';
 import { SceneImporter, sortDropped } from './scenes/importer';
+import { InputKeeper } from './scenes/inputkeeper';
+import type { SceneProblem } from './scenes/library';
 import { UserSceneStore } from './scenes/userstore';
 import { ProblemList } from './ui/problems';
 import { ScenePanel } from './ui/scenepanel';
@@ -53,10 +55,12 @@ const page = new LivePage(store, PAGE_SEED, {
     problems.add(message);
   },
 });
-// outside the plug-in the user's own scene files come in from the overlay and stay in the browser
-const importer = bridge.inPlugin
-  ? null
-  : new SceneImporter(page.library, UserSceneStore.open(), (found) => problems.addProblems(found));
+// outside the plug-in the user's own scene files come in from the overlay, and they and the
+// values set on the scenes stay in the browser
+const userStore = bridge.inPlugin ? null : UserSceneStore.open();
+const reportProblems = (found: readonly SceneProblem[]) => problems.addProblems(found);
+const importer = userStore && new SceneImporter(page.library, userStore, reportProblems);
+const inputKeeper = userStore && new InputKeeper(page.library, page.sceneSettings, userStore, reportProblems);
 
 /** The overlay follows what a frame drew: the heads-up name, the scene marked, its controls. */
 function showDrive(drive: Drive): void {
@@ -226,6 +230,7 @@ function start(): void {
   listenToDrops();
   // the test and benchmark hook reaches the page only through the live page's own methods
   installTestHook(hostGlobals, page, { overlay, exportPanel, standalone });
+  void inputKeeper?.restore();
   // the user's own scenes come in after the starter set
   void loadStarterSet(page.library)
     .then(

@@ -1,13 +1,16 @@
 // The user's own scenes kept in the browser's IndexedDB between visits: one record per scene,
 // under its library id, holding the files it was read from (its .fs file, its .vs file and the
 // pictures it imports) by name and bytes. A scene that comes in again under the same name
-// replaces its record; removing the scene deletes it.
+// replaces its record; removing the scene deletes it. Beside them, the input values the user set
+// on any library scene, one record per scene id.
 
+import type { ISFValue } from '../isf/values';
 import type { SceneFile } from './files';
 
 export const DATABASE_NAME = 'vexilune-scenes';
 const DATABASE_VERSION = 1;
 const SCENES = 'scenes';
+const INPUTS = 'inputs';
 
 /** One kept scene: its library id and its files. */
 export interface KeptScene {
@@ -18,6 +21,14 @@ export interface KeptScene {
 interface SceneRecord {
   id: string;
   files: { name: string; bytes: ArrayBuffer }[];
+}
+
+/** Input values by input name. */
+export type KeptValues = Readonly<Record<string, ISFValue>>;
+
+interface InputsRecord {
+  id: string;
+  values: KeptValues;
 }
 
 /** The result of `request` once it succeeds. */
@@ -52,7 +63,10 @@ export class UserSceneStore {
     if (!factory) return null;
     try {
       const request = factory.open(DATABASE_NAME, DATABASE_VERSION);
-      request.onupgradeneeded = () => request.result.createObjectStore(SCENES, { keyPath: 'id' });
+      request.onupgradeneeded = () => {
+        request.result.createObjectStore(SCENES, { keyPath: 'id' });
+        request.result.createObjectStore(INPUTS, { keyPath: 'id' });
+      };
       return new UserSceneStore(await settled(request));
     } catch {
       return null;
@@ -87,10 +101,34 @@ export class UserSceneStore {
     await committed(transaction);
   }
 
+  /** Deletes the scenes of `ids` with the input values kept for them. */
   async delete(ids: readonly string[]): Promise<void> {
-    const transaction = this.db.transaction(SCENES, 'readwrite');
-    const store = transaction.objectStore(SCENES);
-    for (const id of ids) store.delete(id);
+    const transaction = this.db.transaction([SCENES, INPUTS], 'readwrite');
+    for (const id of ids) {
+      transaction.objectStore(SCENES).delete(id);
+      transaction.objectStore(INPUTS).delete(id);
+    }
+    await committed(transaction);
+  }
+
+  /** The input values kept for each scene, by scene id. */
+  async inputs(): Promise<Map<string, KeptValues>> {
+    const records = (await settled(this.db.transaction(INPUTS).objectStore(INPUTS).getAll())) as InputsRecord[];
+    return new Map(
+      records
+        .filter((record) => typeof record?.id === 'string' && typeof record.values === 'object' && record.values)
+        .map((record) => [record.id, record.values]),
+    );
+  }
+
+  /** Keeps the input values of each scene id in `values`; an empty set deletes the record. */
+  async putInputs(values: ReadonlyMap<string, KeptValues>): Promise<void> {
+    const transaction = this.db.transaction(INPUTS, 'readwrite');
+    const store = transaction.objectStore(INPUTS);
+    for (const [id, kept] of values) {
+      if (Object.keys(kept).length) store.put({ id, values: kept });
+      else store.delete(id);
+    }
     await committed(transaction);
   }
 }
