@@ -92,6 +92,23 @@ async function drop(page, files) {
   );
 }
 
+/** The input values the page keeps in IndexedDB, by scene id. */
+const keptInputs = (page) =>
+  page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('vexilune-scenes');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const all = open.result.transaction('inputs').objectStore('inputs').getAll();
+          all.onsuccess = () => {
+            open.result.close();
+            resolve(Object.fromEntries(all.result.map((record) => [record.id, record.values])));
+          };
+        };
+      }),
+  );
+
 /** The messages in the overlay's problem area, newest first. */
 const shownProblems = (page) =>
   page.locator('#scene-problems .problem').evaluateAll((items) =>
@@ -287,14 +304,17 @@ describe('the scene browser', () => {
 });
 
 describe("the user's files", () => {
-  test('an imported scene stays in the browser across a reload with its picture, and a removed one stays removed', async () => {
+  test('an imported scene stays in the browser across a reload with its picture and the values set on it, and a removed one stays removed', async () => {
     const { page, context, problems } = await open();
     const STAMP = 'user/Quadrant Stamp.fs';
     await importFiles(page, ['Input Swatches.fs', 'Quadrant Stamp.fs', 'Quadrants.png']);
-    await row(page, STAMP).waitFor();
+    await choose(page, SWATCHES);
+    await control(page, SWATCHES, 'steps').locator('select').selectOption('8');
+    while (!(await keptInputs(page))[SWATCHES]) await page.waitForTimeout(100);
     await page.reload();
     await rest(page);
-    await row(page, SWATCHES).waitFor();
+    await choose(page, SWATCHES);
+    assert.equal(await control(page, SWATCHES, 'steps').locator('select').inputValue(), '8');
     // a scene whose picture was not kept would not come back at all
     await choose(page, STAMP);
     const [left, , right] = await thirds(page);
@@ -302,7 +322,8 @@ describe("the user's files", () => {
 
     await row(page, STAMP).locator('.scene-remove').click();
     await row(page, STAMP).waitFor({ state: 'detached' });
-    await page.waitForFunction(() => typeof window.__vexiluneTest.info().scene === 'number');
+    // back to the scene chosen before it, at once
+    await page.waitForFunction((id) => window.__vexiluneTest.info().scene === id, SWATCHES);
     const ids = async () => (await page.evaluate(() => window.__vexiluneTest.scenes())).map((s) => s.id);
     assert.deepEqual(await ids(), [SWATCHES]);
     await page.reload();

@@ -216,6 +216,8 @@ export class SceneInputs {
   /** the entries whose controls are shown: the scene on screen and the effect */
   private owners: readonly (SceneEntry | undefined)[] = [];
   private controls: { id: string; control: InputControl; built: BuiltControl }[] = [];
+  /** the events fired, until the frame after the one that drew them */
+  private readonly fired = new Map<string, { id: string; name: string; drawn: boolean }>();
 
   constructor(private readonly page: LivePage) {
     this.root.id = 'scene-inputs';
@@ -224,8 +226,18 @@ export class SceneInputs {
     page.sceneSettings.subscribe(() => this.reflect());
   }
 
-  /** The scene on screen is `scene`: shows the controls of it and of the effect. */
+  /**
+   * A frame is about to be drawn with `scene` on screen: shows the controls of it and of the
+   * effect, and ends the events fired before the frame before (which drew them).
+   */
   sync(scene: SceneKey): void {
+    for (const [key, event] of this.fired) {
+      if (!event.drawn) event.drawn = true;
+      else {
+        this.fired.delete(key);
+        this.page.sceneSettings.clear(event.id, event.name);
+      }
+    }
     const { library, effect } = this.page;
     const owners = [
       typeof scene === 'string' ? library.get(scene) : undefined,
@@ -253,11 +265,9 @@ export class SceneInputs {
       const write: InputWriter = {
         set: (value) => sceneSettings.set(entry.id, control.name, value),
         clear: () => sceneSettings.clear(entry.id, control.name),
-        // the page's frame loop asked for the next frame before this click came: that frame is
-        // drawn with the event set, then this callback clears it
         fire: () => {
           sceneSettings.set(entry.id, control.name, true);
-          requestAnimationFrame(() => sceneSettings.clear(entry.id, control.name));
+          this.fired.set(`${entry.id}\n${control.name}`, { id: entry.id, name: control.name, drawn: false });
         },
       };
       const built = build(control, write);
