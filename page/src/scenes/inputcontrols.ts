@@ -2,21 +2,19 @@
 // user can set, with its label, range and default, and the value it shows (what the user set,
 // else the default). Pure: the overlay builds the elements from these.
 
-import type { ISFHeader, ISFRole } from '../isf/header';
+import { FILTER_IMAGE, TRANSITION_INPUTS, type ISFHeader, type ISFRole } from '../isf/header';
 import type { ISFInput, Vec2, Vec4 } from '../isf/inputs';
 import type { ISFValue } from '../isf/values';
 
 /** Steps a float slider has between its MIN and MAX. */
 export const FLOAT_STEPS = 1000;
 
-/** The image inputs through which the engine hands a filter or a transition its pictures. */
-export const FED_IMAGES: Readonly<Record<ISFRole, readonly string[]>> = {
+/** The inputs the engine feeds, which the user does not set: a filter's picture, a transition's pictures and progress. */
+const FED_INPUTS: Readonly<Record<ISFRole, readonly string[]>> = {
   generator: [],
-  filter: ['inputImage'],
-  transition: ['startImage', 'endImage'],
+  filter: [FILTER_IMAGE],
+  transition: Object.values(TRANSITION_INPUTS),
 };
-/** The float input through which the engine drives a transition. */
-export const TRANSITION_PROGRESS = 'progress';
 
 interface ControlBase {
   /** the input's NAME, under which its value is set */
@@ -49,14 +47,8 @@ export type InputControl =
 
 /** The controls for the inputs of a scene in `role`, in the header's order. */
 export function inputControls(header: Pick<ISFHeader, 'inputs' | 'role'>): InputControl[] {
-  const fed = FED_IMAGES[header.role];
-  return header.inputs
-    .filter(
-      (input) =>
-        !(input.type === 'image' && fed.includes(input.name)) &&
-        !(header.role === 'transition' && input.type === 'float' && input.name === TRANSITION_PROGRESS),
-    )
-    .map(controlOf);
+  const fed = FED_INPUTS[header.role];
+  return header.inputs.filter((input) => !fed.includes(input.name)).map(controlOf);
 }
 
 export function controlOf(input: ISFInput): InputControl {
