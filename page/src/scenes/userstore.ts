@@ -63,11 +63,15 @@ export class UserSceneStore {
     if (!factory) return null;
     try {
       const request = factory.open(DATABASE_NAME, DATABASE_VERSION);
+      // another tab holding an older version would keep this one waiting: nothing is kept then
+      const blocked = new Promise<never>(
+        (_, reject) => (request.onblocked = () => reject(new Error('blocked by another tab'))),
+      );
       request.onupgradeneeded = () => {
         request.result.createObjectStore(SCENES, { keyPath: 'id' });
         request.result.createObjectStore(INPUTS, { keyPath: 'id' });
       };
-      return new UserSceneStore(await settled(request));
+      return new UserSceneStore(await Promise.race([settled(request), blocked]));
     } catch {
       return null;
     }

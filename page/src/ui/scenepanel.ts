@@ -20,7 +20,7 @@ export interface ScenePanelActions {
 }
 
 /** The files the import button offers. */
-export const IMPORT_ACCEPT = ['.fs', '.vs', ...IMAGE_EXTENSIONS.map((extension) => '.' + extension)].join(',');
+const IMPORT_ACCEPT = ['.fs', '.vs', ...IMAGE_EXTENSIONS.map((extension) => '.' + extension)].join(',');
 
 const TRASH_ICON =
   '<svg viewBox="0 0 16 16" width="13" height="13" aria-hidden="true"><path fill="currentColor" d="M6 1h4l.5 1H14v1.5H2V2h3.5zM3.2 5h9.6l-.7 9.2c-.1.5-.5.8-1 .8H4.9c-.5 0-.9-.3-1-.8zm2.6 1.6.3 6.8h1.2l-.2-6.8zm3.2 0-.2 6.8h1.2l.3-6.8z"/></svg>';
@@ -121,6 +121,7 @@ export class ScenePanel {
 
   private render(): void {
     const { library } = this.page;
+    // a transition that left the library (or came back as another role) leaves the pool
     const pool = this.page.director.transitionStyles;
     const kept = stylesInLibrary(pool, (id) => library.get(id)?.role === 'transition');
     if (kept.length !== pool.length) this.page.setTransitionStyles(kept);
