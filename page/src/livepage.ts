@@ -153,13 +153,24 @@ export class LivePage {
       this.dropLibraryFile(this.shownScene, 'the graphics context was lost while it was drawn');
   }
 
-  /** Library file `id` stops being drawn wherever it is used, and the user hears why. */
-  private dropLibraryFile(id: string, why: string): void {
-    const entry = this.library.get(id);
+  /** The user took library file `id` out of the library: it stops being used, without a message. */
+  removeScene(id: string): void {
+    this.stopUsing(id);
+    this.library.remove(id);
+  }
+
+  /** Library file `id` stops being drawn as the scene, the effect and a transition style. */
+  private stopUsing(id: string): void {
     this.director.failScene(id);
     if (this.effectId === id) this.setEffect(null);
     const styles = this.director.transitionStyles;
     if (styles.includes(id)) this.setTransitionStyles(styles.filter((style) => style !== id));
+  }
+
+  /** Library file `id` stops being drawn wherever it is used, and the user hears why. */
+  private dropLibraryFile(id: string, why: string): void {
+    const entry = this.library.get(id);
+    this.stopUsing(id);
     const message = `${entry?.name ?? id} was turned off: ${why}`;
     this.sceneProblems.push(message);
     if (this.sceneProblems.length > PROBLEMS_KEPT) this.sceneProblems.shift();

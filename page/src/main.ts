@@ -16,6 +16,15 @@ import { pageFrameRenderer } from './export/pagerenderer';
 import { DownloadSink } from './export/sink';
 import { PluginSink, pluginSavesExports } from './export/pluginsink';
 import { browserSavesFiles, SaveFileSink } from './export/savefilesink';
+import type { Drive } from './core/director';
+import { categoryOf } from './scenes/catalog';
+import { SceneImporter, sortDropped } from './scenes/importer';
+import { InputKeeper } from './scenes/inputkeeper';
+import type { SceneProblem } from './scenes/library';
+import { UserSceneStore } from './scenes/userstore';
+import { ProblemList } from './ui/problems';
+import { ScenePanel } from './ui/scenepanel';
+import { SceneInputs } from './ui/sceneinputs';
 
 /** Seed of the page's random generator: Auto-Pilot's choices and the transition styles. */
 const PAGE_SEED = 1;
@@ -23,6 +32,9 @@ const PAGE_SEED = 1;
 const hostGlobals = window as unknown as Record<string, any>;
 const store = new ParamStore();
 let overlay: Overlay | null = null;
+let scenePanel: ScenePanel | null = null;
+let sceneInputs: SceneInputs | null = null;
+const problems = new ProblemList(() => overlay?.wake());
 
 const bridge = new Bridge(hostGlobals, store, {
   onFullscreen: (on) => {
@@ -37,9 +49,27 @@ const page = new LivePage(store, PAGE_SEED, {
   poll: (nowMs) => (standalone ? standalone.poll(nowMs) : bridge.pollFrame()),
   sampleRate: () => standalone?.sampleRate ?? DEFAULT_SAMPLE_RATE,
   holdHostChanges: (held) => bridge.holdEchoes(held),
-  onDrive: (drive) => overlay?.showMode(drive.mode),
-  onSceneProblem: (message) => console.warn('[vexilune]', message),
+  onDrive: (drive) => showDrive(drive),
+  onSceneProblem: (message) => {
+    console.warn('[vexilune]', message);
+    problems.add(message);
+  },
 });
+// outside the plug-in the user's own scene files come in from the overlay, and they and the
+// values set on the scenes stay in the browser
+const userStore = bridge.inPlugin ? null : UserSceneStore.open();
+const reportProblems = (found: readonly SceneProblem[]) => problems.addProblems(found);
+const importer = userStore && new SceneImporter(page.library, userStore, reportProblems);
+const inputKeeper = userStore && new InputKeeper(page.library, page.sceneSettings, userStore, reportProblems);
+
+/** The overlay follows what a frame drew: the heads-up name, the scene marked, its controls. */
+function showDrive(drive: Drive): void {
+  const entry = typeof drive.scene === 'string' ? page.library.get(drive.scene) : undefined;
+  if (entry) overlay?.showScene(entry.id, entry.name, categoryOf(entry));
+  else overlay?.showMode(drive.mode);
+  scenePanel?.sync(drive.scene);
+  sceneInputs?.sync(drive.scene);
+}
 
 function loop(wallMs: number): void {
   requestAnimationFrame(loop);
@@ -103,9 +133,16 @@ function startRenderer(canvas: HTMLCanvasElement): void {
   window.addEventListener('resize', () => page.engine?.setSize(window.innerWidth, window.innerHeight));
 }
 
+/** True while `target` takes the keys itself: typing in a text field, arrows on a slider or a menu. */
+function takesKeys(target: EventTarget | null, key: string): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  if (target.matches('input[type="search"], input[type="text"], textarea')) return true;
+  return target.matches('input, select') && key.startsWith('Arrow');
+}
+
 function listenToKeys(): void {
   window.addEventListener('keydown', (e) => {
-    if ((e.target as HTMLElement)?.tagName === 'INPUT' && (e.key === 'ArrowLeft' || e.key === 'ArrowRight')) return;
+    if (takesKeys(e.target, e.key)) return;
     const mode = page.director.mode;
     if (e.key === 'ArrowRight' || e.key === ']') bridge.send('mode', stepMode(mode, 1));
     else if (e.key === 'ArrowLeft' || e.key === '[') bridge.send('mode', stepMode(mode, -1));
@@ -119,14 +156,39 @@ function listenToKeys(): void {
     overlay?.wake();
   });
   window.addEventListener('dblclick', () => bridge.requestFullscreenExit());
-  if (standalone) {
-    window.addEventListener('dragover', (e) => e.preventDefault());
-    window.addEventListener('drop', (e) => {
-      e.preventDefault();
-      const file = e.dataTransfer?.files?.[0];
-      if (file) standalone.file(file);
-    });
-  }
+}
+
+/** Outside the plug-in: dropped scene files go to the library, an audio file to the audio input. */
+function listenToDrops(): void {
+  if (!standalone) return;
+  let dragEnd = 0;
+  window.addEventListener('dragover', (e) => {
+    e.preventDefault();
+    document.body.classList.add('dropping');
+    window.clearTimeout(dragEnd);
+    dragEnd = window.setTimeout(() => document.body.classList.remove('dropping'), 200);
+  });
+  window.addEventListener('drop', (e) => {
+    e.preventDefault();
+    document.body.classList.remove('dropping');
+    const { scenes, audio } = sortDropped([...(e.dataTransfer?.files ?? [])]);
+    if (scenes.length) void scenePanel?.importFiles(scenes.map((file) => ({ name: file.name, data: file })));
+    if (audio) standalone.file(audio);
+  });
+}
+
+/** The Scenes section and the scene controls below the Visual Mode, the problems under the heading. */
+function mountScenes(overlay: Overlay): void {
+  scenePanel = new ScenePanel(page, {
+    remove: (id) => {
+      page.removeScene(id);
+      void importer?.forget(id);
+    },
+    importFiles: importer ? (files) => importer.import(files) : undefined,
+  });
+  sceneInputs = new SceneInputs(page);
+  overlay.head.after(problems.root);
+  overlay.modeSection.after(scenePanel.root, sceneInputs.root);
 }
 
 function mountExport(overlay: Overlay): ExportPanel {
@@ -160,15 +222,22 @@ function start(): void {
     !!standalone,
   );
   overlay.mount(document.body);
+  mountScenes(overlay);
   const exportPanel = mountExport(overlay);
   if (bridge.fullscreen) document.body.classList.add('fs');
   startRenderer(document.getElementById('view') as HTMLCanvasElement);
   listenToKeys();
+  listenToDrops();
   // the test and benchmark hook reaches the page only through the live page's own methods
   installTestHook(hostGlobals, page, { overlay, exportPanel, standalone });
-  void loadStarterSet(page.library).then((problems) =>
-    problems.forEach((problem) => console.warn('[vexilune] starter scene', problem.file, problem.message)),
-  );
+  void inputKeeper?.restore();
+  // the user's own scenes come in after the starter set
+  void loadStarterSet(page.library)
+    .then(
+      (found) => found.forEach((problem) => console.warn('[vexilune] starter scene', problem.file, problem.message)),
+      (e) => console.warn('[vexilune] the starter set could not be loaded', e),
+    )
+    .then(() => importer?.restore());
   requestAnimationFrame(loop);
 }
 

@@ -274,10 +274,14 @@ function flag(value: JsonValue | undefined): boolean {
   );
 }
 
+/** The image input through which a filter is given the picture. */
+export const FILTER_IMAGE = 'inputImage';
+/** The inputs through which a transition is given its two pictures and how far it has gone. */
+export const TRANSITION_INPUTS = { from: 'startImage', to: 'endImage', progress: 'progress' } as const;
+
 function roleOf(inputs: readonly ISFInput[]): ISFRole {
   const typeOf = (name: string): ISFInputType | undefined => inputs.find((i) => i.name === name)?.type;
-  if (typeOf('startImage') === 'image' && typeOf('endImage') === 'image' && typeOf('progress') === 'float') {
-    return 'transition';
-  }
-  return typeOf('inputImage') === 'image' ? 'filter' : 'generator';
+  const { from, to, progress } = TRANSITION_INPUTS;
+  if (typeOf(from) === 'image' && typeOf(to) === 'image' && typeOf(progress) === 'float') return 'transition';
+  return typeOf(FILTER_IMAGE) === 'image' ? 'filter' : 'generator';
 }

@@ -1,6 +1,7 @@
 import { PARAMS, type ParamDef, type ParamStore } from '../core/params';
 import { FAMILIES, MODES, modeInfo } from '../core/modes';
 import { PALETTES } from '../core/palettes';
+import type { SceneKey } from '../core/blendschedule';
 import { el } from './dom';
 
 export interface OverlayActions {
@@ -18,6 +19,9 @@ function fmt(def: ParamDef, value: number): string {
 /** The control overlay: mode browser, palettes, switches and sliders. */
 export class Overlay {
   readonly root: HTMLElement;
+  /** the panel's heading, and the Visual Mode section: the page puts its other parts after them */
+  readonly head: HTMLElement;
+  readonly modeSection: HTMLElement;
   private hud: HTMLElement;
   private hudName: HTMLElement;
   private hudFamily: HTMLElement;
@@ -29,13 +33,14 @@ export class Overlay {
   private hovering = false;
   private dragging = false;
   private hudTimer = 0;
-  private displayedMode = -1;
+  /** what the heads-up display names */
+  private displayed: SceneKey | null = null;
 
   constructor(store: ParamStore, actions: OverlayActions, showAudio: boolean) {
     this.root = el('aside', 'panel');
     this.root.id = 'controls';
     this.root.setAttribute('aria-label', 'Visual controls');
-    const head = el('header', 'panel-head');
+    const head = (this.head = el('header', 'panel-head'));
     const brand = el('div', 'brand');
     brand.append(el('span', 'brand-mark'), el('span', 'brand-name', 'VEXILUNE'));
     head.append(brand, el('span', 'brand-sub', 'visuals'));
@@ -60,7 +65,7 @@ export class Overlay {
     }
 
     // mode browser
-    const modes = this.section('Visual Mode');
+    const modes = (this.modeSection = this.section('Visual Mode'));
     const list = el('div', 'mode-list');
     FAMILIES.forEach((family) => {
       const group = el('div', 'mode-family');
@@ -213,12 +218,21 @@ export class Overlay {
 
   /** The mode actually on screen (Auto-Pilot and Blitz may differ from the parameter). */
   showMode(mode: number): void {
-    if (mode === this.displayedMode) return;
-    this.displayedMode = mode;
+    if (mode === this.displayed) return;
     const info = modeInfo(mode);
-    this.hudName.textContent = info.name;
-    this.hudFamily.textContent = `${String(info.index + 1).padStart(2, '0')} · ${info.familyName}`;
-    this.modeButtons.forEach((chip, i) => chip.classList.toggle('playing', i === mode));
+    this.showHud(mode, info.name, `${String(info.index + 1).padStart(2, '0')} · ${info.familyName}`);
+  }
+
+  /** A library scene on screen in place of the mode: `id`, shown as `name` over `category`. */
+  showScene(id: string, name: string, category: string): void {
+    if (id !== this.displayed) this.showHud(id, name, `Scene · ${category}`);
+  }
+
+  private showHud(scene: SceneKey, name: string, over: string): void {
+    this.displayed = scene;
+    this.hudName.textContent = name;
+    this.hudFamily.textContent = over;
+    this.modeButtons.forEach((chip, i) => chip.classList.toggle('playing', i === scene));
     this.hud.classList.add('show');
     window.clearTimeout(this.hudTimer);
     this.hudTimer = window.setTimeout(() => this.hud.classList.remove('show'), 2500);
