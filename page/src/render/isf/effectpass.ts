@@ -4,6 +4,7 @@
 
 import * as THREE from 'three';
 import { FullScreenQuad } from 'three/examples/jsm/postprocessing/Pass.js';
+import { FILTER_IMAGE } from '../../isf/header';
 import type { FrameCtx } from '../context';
 import type { PostPass } from '../post/pass';
 import { colourTarget } from '../post/targets';
@@ -33,7 +34,7 @@ export class EffectPass implements PostPass {
 
   render(renderer: THREE.WebGLRenderer, input: THREE.Texture): THREE.WebGLRenderTarget {
     if (this.fed && this.ctx) {
-      this.fed.setImage('inputImage', rawTexture(renderer, input));
+      this.fed.setImage(FILTER_IMAGE, rawTexture(renderer, input));
       if (this.fed.render(this.ctx, targetOutput(renderer, this.output))) return this.output;
     }
     (this.copy.material as THREE.MeshBasicMaterial).map = input;

@@ -1,6 +1,7 @@
 import * as THREE from 'three';
 import { FullScreenQuad } from 'three/examples/jsm/postprocessing/Pass.js';
 import { TRANSITION_STYLES, isBuiltInStyle, type TransitionStyle } from '../../core/blendschedule';
+import { TRANSITION_INPUTS } from '../../isf/header';
 import type { FrameCtx } from '../context';
 import type { FedRuntime } from '../isf/fedruntime';
 import { rawTexture, targetOutput } from '../isf/handles';
@@ -99,9 +100,9 @@ export class TransitionPass implements PostPass {
   /** Blends the picture set by `setBlend` into `input`; returns the target holding the result. */
   render(renderer: THREE.WebGLRenderer, input: THREE.Texture): THREE.WebGLRenderTarget {
     if (this.library && this.ctx) {
-      this.library.setImage('startImage', rawTexture(renderer, this.uniforms.tFrom.value!));
-      this.library.setImage('endImage', rawTexture(renderer, input));
-      this.library.runtime.setInput('progress', this.uniforms.uProgress.value);
+      this.library.setImage(TRANSITION_INPUTS.from, rawTexture(renderer, this.uniforms.tFrom.value!));
+      this.library.setImage(TRANSITION_INPUTS.to, rawTexture(renderer, input));
+      this.library.runtime.setInput(TRANSITION_INPUTS.progress, this.uniforms.uProgress.value);
       if (this.library.render(this.ctx, targetOutput(renderer, this.output))) return this.output;
       // a transition that fails crossfades instead
       this.library = null;
