@@ -1,5 +1,5 @@
 # The page contract: contract/page.json (the page's globals, the plug-in's native functions, the
-# export containers, the frames' rate, their spectrum's size and their waveform's shape) and contract/userscript.js become the
+# export containers, the path of the scenes on disk, the frames' rate, their spectrum's size and their waveform's shape) and contract/userscript.js become the
 # generated header PageContract.h, written again whenever either file changes; the page imports
 # the same files. A malformed contract stops the configuration.
 
@@ -48,6 +48,11 @@ function(vexilune_generate_page_contract)
     vexilune_contract_whole_number(waveform_channels "${json}" waveformChannels)
     vexilune_contract_whole_number(waveform_scale "${json}" waveformScale)
 
+    string(JSON scenes_on_disk GET "${json}" scenesOnDisk)
+    if(NOT scenes_on_disk MATCHES "^/[a-z-]+/$")
+        vexilune_contract_fail("scenesOnDisk '${scenes_on_disk}' is not a path of one folder, /name/")
+    endif()
+
     string(JSON count LENGTH "${json}" exportContainers)
     math(EXPR last "${count} - 1")
     set(containers "")
@@ -75,6 +80,7 @@ function(vexilune_generate_page_contract)
     set(vexilune_contract_waveform_values ${waveform_values})
     set(vexilune_contract_waveform_channels ${waveform_channels})
     set(vexilune_contract_waveform_scale ${waveform_scale})
+    set(vexilune_contract_scenes_on_disk "${scenes_on_disk}")
     set(vexilune_contract_container_count ${count})
     set(vexilune_contract_containers "${containers}")
     set(vexilune_contract_globals_object "${globals_object}")

@@ -54,6 +54,11 @@ set(vexilune_sources
     src/content/ReleaseSignature.cpp
     src/content/PacksLock.cpp
     src/content/PacksRecord.cpp
+    src/content/SceneHeader.cpp
+    src/content/SceneIndex.cpp
+    src/content/SceneScanner.cpp
+    src/content/SceneWatcher.cpp
+    src/content/SceneFolders.cpp
     src/util/WellFormedUtf8.cpp
     src/util/BoundedJson.cpp
     src/util/ModulePin.cpp
@@ -66,6 +71,8 @@ set(vexilune_sources
     src/web/VexiluneWebHost.cpp
     src/web/VideoFileWriter.cpp
     src/web/VideoExportService.cpp
+    src/web/SceneRequests.cpp
+    src/web/SceneFolderCommands.cpp
     src/editor/VexiluneEditor.cpp
     src/editor/FullscreenWindow.cpp
     src/editor/DescriptionEditor.cpp)

@@ -5,10 +5,12 @@
 #include "content/ContentStore.h"
 #include "content/CoreUpdater.h"
 #include "content/PacksRecord.h"
+#include "content/SceneFolders.h"
 #include "util/WebEnginePin.h"
 #include "web/BridgeScripts.h"
 #include "web/PageCommands.h"
 #include "web/ResourceProvider.h"
+#include "web/SceneRequests.h"
 
 namespace
 {
@@ -52,6 +54,8 @@ VexiluneWebHost::VexiluneWebHost (VexiluneProcessor& processorToUse)
     : processor (processorToUse),
       contentRoot (resolveContentRoot()),
       echo (processorToUse.parameters),
+      scenes (scenefolders::defaultRoots()),
+      sceneFolder (scenefolders::userFolder(), [this] { scenes.rescanSoon(); }),
       browser ([this] {
           auto options = juce::WebBrowserComponent::Options{};
 #if JUCE_WINDOWS
@@ -64,7 +68,7 @@ VexiluneWebHost::VexiluneWebHost (VexiluneProcessor& processorToUse)
                            .withUserScript (bridge::userScript (juce::JUCEApplicationBase::isStandaloneApp()))
                            .withResourceProvider ([host = this] (const juce::String& path) { return host->provideResource (path); },
                                                   std::nullopt);
-          options = videoExport.withNativeFunctions (options);
+          options = sceneFolder.withNativeFunctions (videoExport.withNativeFunctions (options));
 
           return std::make_unique<PageBrowser> (options, [host = this] { host->echo.resendEverything(); },
                                                 [host = this] (const juce::String& url) { return host->allowNavigation (url); }); }())
@@ -87,6 +91,9 @@ VexiluneWebHost::~VexiluneWebHost()
 
 std::optional<juce::WebBrowserComponent::Resource> VexiluneWebHost::provideResource (const juce::String& path)
 {
+    if (scenerequests::isSceneRequest (path))
+        return scenerequests::serve (*scenes.latest(), path);
+
     return loadResource (contentRoot, path);
 }
 

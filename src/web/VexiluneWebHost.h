@@ -1,6 +1,8 @@
 #pragma once
 
+#include "content/SceneWatcher.h"
 #include "web/ParameterEcho.h"
+#include "web/SceneFolderCommands.h"
 #include "web/VideoExportService.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -41,6 +43,9 @@ private:
 public:
     // Saves the page's video exports; the browser's native functions lead to it.
     VideoExportService videoExport;
+    // The index of the scene folders, served to the page, and its commands about the user's folder.
+    SceneWatcher scenes;
+    SceneFolderCommands sceneFolder;
 
     // Editors and the fullscreen window borrow it; it is never replaced or reloaded.
     const std::unique_ptr<juce::WebBrowserComponent> browser;
