@@ -7,7 +7,7 @@ import { parseISF, type ISFHeader, type ISFRole } from '../isf/header';
 import { translateISF, type ISFProgram } from '../isf/translate';
 import { baseName, groupSceneFiles, type SceneFile } from './files';
 
-export type SceneOrigin = 'starter' | 'user';
+export type SceneOrigin = 'starter' | 'user' | 'disk';
 
 /** The largest picture a scene may import, in pixels along either side. */
 export const MAX_IMAGE_SIDE = 4096;
