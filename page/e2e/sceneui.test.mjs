@@ -293,6 +293,38 @@ describe('the scene browser', () => {
     await context.close();
   });
 
+  test('a picture input takes the picture chosen for it, the right way up, until it is cleared', async () => {
+    const { page, context, problems } = await open();
+    const id = 'user/Photo Frame.fs';
+    const refused = await page.evaluate(
+      (text) => window.__vexiluneTest.addScenes({ 'Photo Frame.fs': text }),
+      '/*{ "ISFVSN": "2", "INPUTS": [ { "NAME": "photo", "LABEL": "Photo", "TYPE": "image" } ] }*/\n' +
+        'void main() { gl_FragColor = vec4(IMG_NORM_PIXEL(photo, isf_FragNormCoord).rgb, 1.0); }',
+    );
+    assert.deepEqual(refused, []);
+    await choose(page, id);
+    const quadrants = async () => {
+      const px = await page.evaluate(() => window.__vexiluneTest.snapshot(8, 8));
+      const at = (x, y) => px.slice((y * 8 + x) * 4, (y * 8 + x) * 4 + 3);
+      return { topLeft: at(2, 2), topRight: at(5, 2), bottomLeft: at(2, 5) };
+    };
+    await control(page, id, 'photo').locator('input[type=file]').setInputFiles(fixture('Quadrants.png'));
+    await page.waitForTimeout(200);
+    const shown = await quadrants();
+    const strongest = (rgb) => rgb.indexOf(Math.max(...rgb));
+    assert.deepEqual(
+      [strongest(shown.topLeft), strongest(shown.topRight), strongest(shown.bottomLeft)],
+      [0, 1, 2],
+      `red top left, green top right, blue bottom left: ${JSON.stringify(shown)}`,
+    );
+    await control(page, id, 'photo').getByRole('button', { name: 'Clear' }).click();
+    await page.waitForTimeout(200);
+    const cleared = await quadrants();
+    assert.ok(Math.max(...cleared.topLeft, ...cleared.topRight) < 40, `cleared: ${JSON.stringify(cleared)}`);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
   test('in the plug-in the browser is there but files do not come in from the page', async () => {
     const { page, context, problems } = await open({ plugin: true });
     assert.equal(await page.locator('#scene-import').count(), 0);

@@ -186,7 +186,7 @@ function mountScenes(overlay: Overlay): void {
     },
     importFiles: importer ? (files) => importer.import(files) : undefined,
   });
-  sceneInputs = new SceneInputs(page);
+  sceneInputs = new SceneInputs(page, (message) => problems.add(message));
   overlay.head.after(problems.root);
   overlay.modeSection.after(scenePanel.root, sceneInputs.root);
 }

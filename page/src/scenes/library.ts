@@ -127,6 +127,21 @@ export class SceneLibrary {
   }
 }
 
+/** The picture of `data`, decoded; throws ISFError when it cannot be read or is too large. */
+export async function readPicture(data: Blob, name = 'the picture'): Promise<ImageBitmap> {
+  let image: ImageBitmap;
+  try {
+    image = await createImageBitmap(data);
+  } catch {
+    throw new ISFError(`${name} cannot be read`);
+  }
+  if (image.width > MAX_IMAGE_SIDE || image.height > MAX_IMAGE_SIDE) {
+    image.close();
+    throw new ISFError(`${name} is larger than ${MAX_IMAGE_SIDE} pixels on a side`);
+  }
+  return image;
+}
+
 /** The pictures the header imports, decoded; throws when one is missing, unreadable or too large. */
 async function loadImages(header: ISFHeader, files: ReadonlyMap<string, SceneFile>): Promise<Map<string, ImageBitmap>> {
   const images = new Map<string, ImageBitmap>();
@@ -134,15 +149,7 @@ async function loadImages(header: ISFHeader, files: ReadonlyMap<string, SceneFil
     for (const imported of header.imported) {
       const file = files.get(baseName(imported.path));
       if (!file) throw new ISFError(`the picture "${imported.path}" that the file imports was not given with it`);
-      let image: ImageBitmap;
-      try {
-        image = await createImageBitmap(file.data);
-      } catch {
-        throw new ISFError(`the picture "${file.name}" cannot be read`);
-      }
-      images.set(imported.name, image);
-      if (image.width > MAX_IMAGE_SIDE || image.height > MAX_IMAGE_SIDE)
-        throw new ISFError(`the picture "${file.name}" is larger than ${MAX_IMAGE_SIDE} pixels on a side`);
+      images.set(imported.name, await readPicture(file.data, `the picture "${file.name}"`));
     }
   } catch (e) {
     images.forEach((image) => image.close());

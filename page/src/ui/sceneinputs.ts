@@ -15,7 +15,7 @@ import {
   sliderText,
   type InputControl,
 } from '../scenes/inputcontrols';
-import type { SceneEntry } from '../scenes/library';
+import { readPicture, type SceneEntry } from '../scenes/library';
 import { el } from './dom';
 
 /** How a control changes its input. */
@@ -25,6 +25,8 @@ interface InputWriter {
   clear(): void;
   /** an event: set for the next frame drawn only */
   fire(): void;
+  /** a picture input: shows the picture of `file` (null: none) */
+  picture(file: Blob | null): void;
 }
 
 interface BuiltControl {
@@ -202,7 +204,24 @@ const BUILDERS: Builders = {
     };
   },
 
-  picture: (control) => note(control.label, 'picture input, not settable here yet'),
+  picture: (control, write) => {
+    const row = el('div', 'picture-control');
+    const choose = el('button', 'btn', 'Choose picture…');
+    const clear = el('button', 'btn', 'Clear');
+    const file = el('input');
+    file.type = 'file';
+    file.accept = 'image/*';
+    file.hidden = true;
+    choose.onclick = () => file.click();
+    file.onchange = () => {
+      const picked = file.files?.[0];
+      if (picked) write.picture(picked);
+      file.value = '';
+    };
+    clear.onclick = () => write.picture(null);
+    row.append(el('span', 'slider-name', control.label), choose, clear, file);
+    return { element: row, reflect: () => {} };
+  },
   music: (control) => note(control.label, 'fed by the music'),
 };
 
@@ -219,7 +238,10 @@ export class SceneInputs {
   /** the events fired, until the frame after the one that drew them */
   private readonly fired = new Map<string, { id: string; name: string; drawn: boolean }>();
 
-  constructor(private readonly page: LivePage) {
+  constructor(
+    private readonly page: LivePage,
+    private readonly onProblem: (message: string) => void,
+  ) {
     this.root.id = 'scene-inputs';
     this.root.hidden = true;
     this.root.append(el('h2', 'sec-title', 'Scene controls'), this.body);
@@ -269,6 +291,7 @@ export class SceneInputs {
           sceneSettings.set(entry.id, control.name, true);
           this.fired.set(`${entry.id}\n${control.name}`, { id: entry.id, name: control.name, drawn: false });
         },
+        picture: (file) => void this.setPicture(entry, control.name, file),
       };
       const built = build(control, write);
       built.element.dataset.input = control.name;
@@ -282,6 +305,17 @@ export class SceneInputs {
       head.append(reset);
     }
     return block;
+  }
+
+  /** Picture input `name` of `entry` shows `file`'s picture; one that cannot be read or is too large is a problem. */
+  private async setPicture(entry: SceneEntry, name: string, file: Blob | null): Promise<void> {
+    if (!file) return this.page.sceneSettings.setPicture(entry.id, name, null);
+    try {
+      const picture = await readPicture(file);
+      this.page.sceneSettings.setPicture(entry.id, name, picture);
+    } catch (e) {
+      this.onProblem(`${entry.name}: ${e instanceof Error ? e.message : String(e)}`);
+    }
   }
 
   /** Every control shows its input's value. */

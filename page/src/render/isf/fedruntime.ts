@@ -1,13 +1,14 @@
 // One library scene, effect or transition running on the renderer's context, fed by the page
 // every frame: TIME counts from its first frame on the page's visual clock (so a fixed-step
 // export gives the same frames every time), the audio images carry the music after Energy, the
-// host's tempo goes to the tempo uniforms, the user's input values apply, and the colour inputs
-// the user left alone take the palette's colours.
+// host's tempo goes to the tempo uniforms, the user's input values and pictures apply, and the
+// colour inputs the user left alone take the palette's colours.
 
 import * as THREE from 'three';
 import { createISFRuntime, type ISFOutput, type ISFRuntime } from '../../isf/runtime';
 import type { ISFImageSource } from '../../isf/images';
 import type { ISFInput } from '../../isf/inputs';
+import { FILTER_IMAGE, TRANSITION_INPUTS } from '../../isf/header';
 import { isValueInput } from '../../isf/values';
 import type { SceneEntry } from '../../scenes/library';
 import type { SceneSettings } from '../../scenes/settings';
@@ -35,6 +36,9 @@ export class FedRuntime {
   private readonly audioInputs: ISFInput[];
   private spectrum = new Float32Array(0);
   private waves: Float32Array[] = [];
+  private readonly pictureInputs: ISFInput[];
+  /** the settings' picture version last given to the runtime */
+  private pictureVersion = -1;
   private readonly colour = new THREE.Color();
   private readonly rgb = { r: 0, g: 0, b: 0 };
 
@@ -56,6 +60,8 @@ export class FedRuntime {
     for (const [name, image] of entry.images) this.runtime.setImage(name, image);
     this.colourInputs = entry.header.inputs.filter((input) => input.type === 'color');
     this.audioInputs = entry.header.inputs.filter((input) => input.type === 'audio' || input.type === 'audioFFT');
+    const fed: readonly string[] = [FILTER_IMAGE, TRANSITION_INPUTS.from, TRANSITION_INPUTS.to];
+    this.pictureInputs = entry.header.inputs.filter((input) => input.type === 'image' && !fed.includes(input.name));
   }
 
   setImage(name: string, source: ISFImageSource): void {
@@ -111,6 +117,11 @@ export class FedRuntime {
       } catch {
         // a value saved for an older version of the file: the input keeps its default
       }
+    }
+    if (this.pictureVersion !== this.settings.pictureVersion) {
+      this.pictureVersion = this.settings.pictureVersion;
+      const pictures = this.settings.pictures(this.entry.id);
+      for (const input of this.pictureInputs) this.runtime.setImage(input.name, pictures.get(input.name) ?? null);
     }
     this.colourInputs.forEach((input, i) => {
       if (values.has(input.name)) return;
