@@ -9,6 +9,7 @@ for engine in builtin fftw; do
   "$build/vexilune_bench_fft_${engine}_artefacts/Release/vexilune_bench_fft_$engine" --benchmark_color=false 2>&1 | grep frameFloor
 done
 HOME=$(mktemp -d) https_proxy=http://127.0.0.1:9 "$here/scripts/with-display.sh" 1 "$build/vexilune_bench_web"
+"$build/vexilune_bench_scenes"
 echo "== core bundle install"
 no_proxy=127.0.0.1 "$build/vexilune_bench_update"
 if [ -x "$build/vexilune_bench_export" ]; then
