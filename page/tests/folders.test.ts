@@ -18,6 +18,7 @@ const GENERATOR = (colour: string) => `/*{ "ISFVSN": "2" }*/\nvoid main() { gl_F
 const scene = (root: string, path: string, sha256 = 'a'.repeat(64), files: DiskScene['files'] = []): DiskScene => ({
   root,
   path,
+  name: path.slice(path.lastIndexOf('/') + 1, -3),
   sha256,
   size: 60,
   modified: 1_700_000_000_000,
@@ -76,6 +77,7 @@ describe('the index of the scene folders', () => {
         {
           root: 'user',
           path: 'Tunnels/Bass Tunnel.fs',
+          name: 'Bass Tunnel',
           sha256: 'x',
           size: 10,
           files: [{ path: 'Tunnels/a.png' }, { path: '../b.png' }],
@@ -98,6 +100,7 @@ describe('the index of the scene folders', () => {
     expect(index.scenes.map(diskSceneId)).toEqual(['disk/user/Tunnels/Bass Tunnel.fs']);
     expect(index.scenes[0].files.map((f) => f.path)).toEqual(['Tunnels/a.png']);
     expect(index.scenes[0].modified).toBe(0);
+    expect(index.scenes[0].name).toBe('Bass Tunnel');
     expect(index.skipped[0].reason).toBe('larger than 1 MiB');
   });
 

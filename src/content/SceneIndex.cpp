@@ -1,5 +1,7 @@
 #include "content/SceneIndex.h"
 
+#include <algorithm>
+
 namespace sceneindex
 {
 namespace
@@ -18,6 +20,8 @@ namespace
         const juce::var result (object);
         object->setProperty ("root", scene.root);
         object->setProperty ("path", scene.path);
+        // The file name without its ".fs".
+        object->setProperty ("name", scene.path.fromLastOccurrenceOf ("/", false, false).dropLastCharacters (3));
         object->setProperty ("size", scene.size);
         object->setProperty ("modified", scene.modified);
         object->setProperty ("sha256", scene.sha256);
@@ -50,6 +54,23 @@ namespace
         object->setProperty ("files", companions);
         return result;
     }
+}
+
+bool sameIndex (const Index& a, const Index& b)
+{
+    const auto sameRoot = [] (const Root& x, const Root& y) { return x.id == y.id && x.present == y.present && x.truncated == y.truncated; };
+    const auto sameCompanion = [] (const Companion& x, const Companion& y) { return x.path == y.path && x.size == y.size && x.modified == y.modified; };
+    const auto sameScene = [&sameCompanion] (const Scene& x, const Scene& y) {
+        return x.root == y.root && x.path == y.path && x.size == y.size && x.modified == y.modified && x.sha256 == y.sha256
+               && std::equal (x.companions.begin(), x.companions.end(), y.companions.begin(), y.companions.end(), sameCompanion);
+    };
+    const auto sameSkipped = [] (const Skipped& x, const Skipped& y) { return x.root == y.root && x.path == y.path && x.reason == y.reason; };
+    const auto sameServed = [] (const auto& x, const auto& y) { return x.first == y.first && x.second.real == y.second.real; };
+
+    return std::equal (a.roots.begin(), a.roots.end(), b.roots.begin(), b.roots.end(), sameRoot)
+           && std::equal (a.scenes.begin(), a.scenes.end(), b.scenes.begin(), b.scenes.end(), sameScene)
+           && std::equal (a.skipped.begin(), a.skipped.end(), b.skipped.begin(), b.skipped.end(), sameSkipped)
+           && std::equal (a.served.begin(), a.served.end(), b.served.begin(), b.served.end(), sameServed);
 }
 
 juce::String toJson (const Index& index)

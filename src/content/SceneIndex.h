@@ -62,6 +62,10 @@ struct Index
     std::map<juce::String, ServedFile> served;
 };
 
+// True when the two list the same roots, the same files in the same states (by size, time and
+// content hash) and the same skipped files, and serve each file from the same real location.
+bool sameIndex (const Index& a, const Index& b);
+
 // The index as the page reads it, without its version: {"roots": [...], "scenes": [...], "skipped": [...]}.
 juce::String toJson (const Index& index);
 

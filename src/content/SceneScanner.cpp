@@ -119,7 +119,9 @@ namespace
 
                 auto real = it->path();
 
-                if (it->is_symlink (error))
+                std::error_code entryError;
+
+                if (it->is_symlink (entryError))
                 {
                     const auto target = realLocation (real);
 
@@ -144,19 +146,24 @@ namespace
                     real = *target;
                 }
 
-                if (fs::is_directory (fs::symlink_status (real, error)))
+                const auto status = fs::symlink_status (real, entryError);
+
+                if (fs::is_directory (status))
                 {
                     if (depth < limits.maxDepth)
                         folders.emplace_back (real, path);
                     else
                         skip (path, "more than " + juce::String (limits.maxDepth) + " folders deep");
                 }
-                else if (fs::is_regular_file (fs::symlink_status (real, error)))
+                else if (fs::is_regular_file (status))
                 {
                     const juce::File file (utf8Of (real));
                     files.push_back ({ juceName, path, real, file.getSize(), file.getLastModificationTime().toMilliseconds() });
                 }
             }
+
+            if (error)
+                skip (relative, "the folder cannot be read");
 
             std::sort (files.begin(), files.end(), [] (const Listed& a, const Listed& b) { return a.name < b.name; });
 

@@ -38,14 +38,12 @@ void SceneWatcher::run()
 
 void SceneWatcher::publish (sceneindex::Index index)
 {
-    auto json = sceneindex::toJson (index);
-
-    if (version > 0 && json == currentJson)
+    if (version > 0 && sceneindex::sameIndex (index, current))
         return;
 
     current = std::move (index);
-    currentJson = std::move (json);
-    auto next = std::make_shared<Published> (Published { ++version, sceneindex::withVersion (currentJson, version).toStdString(), current.served });
+    ++version;
+    auto next = std::make_shared<Published> (Published { version, sceneindex::withVersion (sceneindex::toJson (current), version).toStdString(), current.served });
 
     const std::lock_guard<std::mutex> guard (publishedLock);
     published = std::move (next);

@@ -44,7 +44,6 @@ private:
 
     // The scanning thread's own state.
     sceneindex::Index current;
-    juce::String currentJson;
     juce::int64 version = 0;
     std::atomic<int> scans { 0 };
 

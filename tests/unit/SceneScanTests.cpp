@@ -331,6 +331,35 @@ TEST (SceneScan, AFileWrittenWhileItIsScannedGivesItsOldEntryOrNoneButNeverATorn
     EXPECT_EQ (index.scenes[0].sha256, hashOf (version (written)));
 }
 
+TEST (SceneScan, AFileModifiedJustNowWaitsUntilItHasBeenStill)
+{
+    TempFolder temp;
+    const auto root = temp.root.getChildFile ("Scenes");
+    const auto file = temp.write ("Scenes/Tunnel.fs", isf (R"({"DESCRIPTION":"saved"})"));
+    const auto longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (10);
+    file.setLastModificationTime (longAgo);
+    const std::vector<scenescan::RootFolder> roots { { "user", root } };
+    const auto saved = scenescan::scan (roots, {}, {});
+    ASSERT_EQ (saved.scenes.size(), 1u);
+
+    // Half of a save in place: a consistent file that is not the one being written.
+    file.replaceWithText ("/*{\"DESCRIPTION\":\"half");
+    temp.write ("Scenes/New.fs", isf ("{}"));
+    const auto writing = scenescan::scan (roots, {}, saved);
+    ASSERT_EQ (writing.scenes.size(), 1u);
+    EXPECT_EQ (writing.scenes[0].header.description, "saved");
+    EXPECT_EQ (writing.served.count ("user/Tunnel.fs"), 1u);
+    EXPECT_EQ (reasonFor (writing, "New.fs"), "being written");
+
+    file.replaceWithText (isf (R"({"DESCRIPTION":"saved again"})"));
+    file.setLastModificationTime (longAgo);
+    root.getChildFile ("New.fs").setLastModificationTime (longAgo);
+    const auto still = scenescan::scan (roots, {}, writing);
+    ASSERT_EQ (still.scenes.size(), 2u);
+    EXPECT_EQ (findScene (still, "user", "Tunnel.fs")->header.description, "saved again");
+    EXPECT_TRUE (still.skipped.empty());
+}
+
 TEST (SceneScan, ReadsAFileOnlyWhenItStayedTheSameWhileRead)
 {
     TempFolder temp;

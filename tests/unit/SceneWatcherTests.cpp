@@ -56,6 +56,7 @@ TEST (SceneWatcher, ScansOffTheMessageThreadAndPublishesTheIndex)
     const auto scene = index["scenes"][0];
     EXPECT_EQ (scene["root"].toString(), "user");
     EXPECT_EQ (scene["path"].toString(), "Tunnel.fs");
+    EXPECT_EQ (scene["name"].toString(), "Tunnel");
     EXPECT_EQ (scene["role"].toString(), "filter");
     EXPECT_EQ (scene["description"].toString(), "tunnel");
     EXPECT_EQ (scene["categories"][0].toString(), "A");

@@ -22,6 +22,8 @@ export interface DiskFile {
 /** One scene of the index: its .fs file and the files that go with it (.vs, .json, pictures). */
 export interface DiskScene extends DiskFile {
   readonly root: string;
+  /** the file name without its extension, for lists */
+  readonly name: string;
   readonly sha256: string;
   readonly role: string;
   readonly description: string;
@@ -76,6 +78,7 @@ export function readIndex(raw: unknown): DiskIndex | null {
       .map((s) => ({
         ...readFile(s),
         root: text(s.root),
+        name: text(s.name),
         sha256: text(s.sha256),
         role: text(s.role),
         description: text(s.description),
