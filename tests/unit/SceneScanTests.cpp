@@ -293,10 +293,14 @@ TEST (SceneScan, AFileWrittenWhileItIsScannedGivesItsOldEntryOrNoneButNeverATorn
         }
     };
 
+    // However slowly the machine runs the writer, its file never looks still for this long.
+    scenescan::Limits limits;
+    limits.settleMs = 10 * 60 * 1000;
+    const auto longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
     write (0);
-    file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::seconds (10));
+    file.setLastModificationTime (longAgo);
     const std::vector<scenescan::RootFolder> roots { { "user", root } };
-    auto index = scenescan::scan (roots, {}, {});
+    auto index = scenescan::scan (roots, limits, {});
     ASSERT_EQ (index.scenes.size(), 1u);
 
     std::atomic<bool> writing { true };
@@ -312,7 +316,7 @@ TEST (SceneScan, AFileWrittenWhileItIsScannedGivesItsOldEntryOrNoneButNeverATorn
     int listed = 0;
     for (int pass = 0; pass < 300 || written < 20; ++pass)
     {
-        index = scenescan::scan (roots, {}, index);
+        index = scenescan::scan (roots, limits, index);
         for (const auto& scene : index.scenes)
         {
             ++listed;
@@ -325,8 +329,8 @@ TEST (SceneScan, AFileWrittenWhileItIsScannedGivesItsOldEntryOrNoneButNeverATorn
     writer.join();
     EXPECT_GT (listed, 0);
 
-    file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::seconds (10));
-    index = scenescan::scan (roots, {}, index);
+    file.setLastModificationTime (longAgo);
+    index = scenescan::scan (roots, limits, index);
     ASSERT_EQ (index.scenes.size(), 1u);
     EXPECT_EQ (index.scenes[0].sha256, hashOf (version (written)));
 }
@@ -336,16 +340,18 @@ TEST (SceneScan, AFileModifiedJustNowWaitsUntilItHasBeenStill)
     TempFolder temp;
     const auto root = temp.root.getChildFile ("Scenes");
     const auto file = temp.write ("Scenes/Tunnel.fs", isf (R"({"DESCRIPTION":"saved"})"));
-    const auto longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (10);
+    const auto longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
     file.setLastModificationTime (longAgo);
     const std::vector<scenescan::RootFolder> roots { { "user", root } };
-    const auto saved = scenescan::scan (roots, {}, {});
+    scenescan::Limits limits;
+    limits.settleMs = 10 * 60 * 1000;
+    const auto saved = scenescan::scan (roots, limits, {});
     ASSERT_EQ (saved.scenes.size(), 1u);
 
     // Half of a save in place: a consistent file that is not the one being written.
     file.replaceWithText ("/*{\"DESCRIPTION\":\"half");
     temp.write ("Scenes/New.fs", isf ("{}"));
-    const auto writing = scenescan::scan (roots, {}, saved);
+    const auto writing = scenescan::scan (roots, limits, saved);
     ASSERT_EQ (writing.scenes.size(), 1u);
     EXPECT_EQ (writing.scenes[0].header.description, "saved");
     EXPECT_EQ (writing.served.count ("user/Tunnel.fs"), 1u);
@@ -354,7 +360,7 @@ TEST (SceneScan, AFileModifiedJustNowWaitsUntilItHasBeenStill)
     file.replaceWithText (isf (R"({"DESCRIPTION":"saved again"})"));
     file.setLastModificationTime (longAgo);
     root.getChildFile ("New.fs").setLastModificationTime (longAgo);
-    const auto still = scenescan::scan (roots, {}, writing);
+    const auto still = scenescan::scan (roots, limits, writing);
     ASSERT_EQ (still.scenes.size(), 2u);
     EXPECT_EQ (findScene (still, "user", "Tunnel.fs")->header.description, "saved again");
     EXPECT_TRUE (still.skipped.empty());
@@ -371,4 +377,6 @@ TEST (SceneScan, ReadsAFileOnlyWhenItStayedTheSameWhileRead)
     EXPECT_EQ (scenescan::readSteadily (pathOf (file), 9).outcome, scenescan::Read::Outcome::tooLarge);
     EXPECT_EQ (scenescan::readSteadily (pathOf (temp.root.getChildFile ("missing.fs")), 10).outcome, scenescan::Read::Outcome::unreadable);
     EXPECT_EQ (scenescan::readSteadily (pathOf (temp.root), 10).outcome, scenescan::Read::Outcome::unreadable);
+    // A file whose listed size is not what reading it gives.
+    EXPECT_EQ (scenescan::readSteadily ("/proc/self/status", 1 << 20).outcome, scenescan::Read::Outcome::changed);
 }
