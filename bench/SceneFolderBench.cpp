@@ -72,7 +72,7 @@ void scanFigures (const juce::File& root)
 }
 
 // The calls a message thread makes while the watcher scans every 500 ms and a file changes
-// every 100 ms: taking the latest index, serving it and serving a scene.
+// every 100 ms: taking the latest index, serving its version, the index and a scene.
 void messageThreadFigures (const TempFolder& temp, const juce::File& root)
 {
     SceneWatcher watcher ({ { "user", root } }, {});
@@ -81,8 +81,9 @@ void messageThreadFigures (const TempFolder& temp, const juce::File& root)
         juce::Thread::sleep (10);
 
     const auto index = juce::String (pagecontract::scenesOnDisk) + "index.json";
+    const auto version = juce::String (pagecontract::scenesOnDisk) + "version.json";
     const auto scene = juce::String (pagecontract::scenesOnDisk) + "user/Pack%207/Scene%20350.fs";
-    double longestLatest = 0, longestIndex = 0, longestScene = 0;
+    double longestLatest = 0, longestVersion = 0, longestIndex = 0, longestScene = 0;
     int calls = 0;
     const auto firstVersion = watcher.latest()->version;
     const auto start = Clock::now();
@@ -97,6 +98,10 @@ void messageThreadFigures (const TempFolder& temp, const juce::File& root)
         longestLatest = std::max (longestLatest, millisecondsSince (t));
 
         t = Clock::now();
+        const auto versionResource = scenerequests::serve (*published, version);
+        longestVersion = std::max (longestVersion, millisecondsSince (t));
+
+        t = Clock::now();
         const auto indexResource = scenerequests::serve (*published, index);
         longestIndex = std::max (longestIndex, millisecondsSince (t));
 
@@ -104,7 +109,7 @@ void messageThreadFigures (const TempFolder& temp, const juce::File& root)
         const auto sceneResource = scenerequests::serve (*published, scene);
         longestScene = std::max (longestScene, millisecondsSince (t));
 
-        if (! indexResource || ! sceneResource)
+        if (! versionResource || ! indexResource || ! sceneResource)
             std::printf ("a request was not served\n");
 
         ++calls;
@@ -112,7 +117,11 @@ void messageThreadFigures (const TempFolder& temp, const juce::File& root)
     }
 
     std::printf ("message thread, %d rounds over 4 s while the watcher rescans (%d new versions):\n", calls, (int) (watcher.latest()->version - firstVersion));
-    std::printf ("  longest latest(): %.3f ms\n  longest index.json served: %.3f ms\n  longest scene file served: %.3f ms\n", longestLatest, longestIndex, longestScene);
+    std::printf ("  longest latest(): %.3f ms\n  longest version.json served (the page's poll): %.3f ms\n  longest index.json served: %.3f ms\n  longest scene file served: %.3f ms\n",
+                 longestLatest,
+                 longestVersion,
+                 longestIndex,
+                 longestScene);
 }
 }
 

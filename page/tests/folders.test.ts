@@ -39,6 +39,7 @@ class FakePlugin {
     const url = new URL(input instanceof Request ? input.url : input);
     const path = decodeURIComponent(url.pathname.slice(BASE.pathname.length));
     this.requests.push(path);
+    if (path === 'version.json') return Response.json({ version: this.version });
     if (path === 'index.json') {
       if (this.indexFails) return new Response('', { status: 500 });
       return Response.json({ version: this.version, roots: [], scenes: this.scenes, skipped: [] });
@@ -165,7 +166,7 @@ describe('the index of the scene folders', () => {
 });
 
 describe('scene folders in the library', () => {
-  it('adds, changes and removes scenes as the index does, and fetches nothing while its version stands', async () => {
+  it('adds, changes and removes scenes as the index does, and reads only the version while it stands', async () => {
     const plugin = new FakePlugin();
     plugin.put('user', 'Tunnel.fs', GENERATOR('1.0'));
     plugin.put('isf-shared', 'Tunnel.fs', GENERATOR('0.5'));
@@ -192,7 +193,7 @@ describe('scene folders in the library', () => {
     plugin.requests.length = 0;
     await folders.poll();
     await folders.poll();
-    expect(plugin.requests).toEqual(['index.json', 'index.json']);
+    expect(plugin.requests).toEqual(['version.json', 'version.json']);
 
     const before = library.get('disk/user/Tunnel.fs')!.program;
     plugin.put('user', 'Tunnel.fs', GENERATOR('0.25'));
@@ -200,7 +201,7 @@ describe('scene folders in the library', () => {
     plugin.put('user', 'Broken.fs', 'void main() {}');
     plugin.requests.length = 0;
     await folders.poll();
-    expect(plugin.requests.sort()).toEqual(['index.json', 'user/Broken.fs', 'user/Tunnel.fs']);
+    expect(plugin.requests.sort()).toEqual(['index.json', 'user/Broken.fs', 'user/Tunnel.fs', 'version.json']);
     expect(library.get('disk/user/Tunnel.fs')!.program).not.toBe(before);
     expect(library.get('disk/user/Deep/Glow.fs')).toBeUndefined();
     expect(library.get('disk/user/Broken.fs')).toBeUndefined();
@@ -211,7 +212,7 @@ describe('scene folders in the library', () => {
     plugin.requests.length = 0;
     await folders.poll();
     expect(library.get('disk/user/Tunnel.fs')).toBeUndefined();
-    expect(plugin.requests.sort()).toEqual(['index.json', 'user/Tunnel.fs']);
+    expect(plugin.requests.sort()).toEqual(['index.json', 'user/Tunnel.fs', 'version.json']);
     expect(library.get('disk/isf-shared/Tunnel.fs')).toBeDefined();
     expect(versions).toEqual([4, 7, 8]);
   });
@@ -248,24 +249,24 @@ describe('scene folders in the library', () => {
     vi.useFakeTimers();
     const plugin = new FakePlugin();
     const folders = new SceneFolders(new SceneLibrary(), { fetch: plugin.fetch, base: BASE });
-    const indexReads = () => plugin.requests.filter((path) => path === 'index.json').length;
+    const versionReads = () => plugin.requests.filter((path) => path === 'version.json').length;
 
     folders.start();
     folders.start();
     await vi.advanceTimersByTimeAsync(0);
-    expect(indexReads()).toBe(1);
+    expect(versionReads()).toBe(1);
     await vi.advanceTimersByTimeAsync(999);
-    expect(indexReads()).toBe(1);
+    expect(versionReads()).toBe(1);
     await vi.advanceTimersByTimeAsync(1);
-    expect(indexReads()).toBe(2);
+    expect(versionReads()).toBe(2);
 
     folders.stop();
     folders.start();
     await vi.advanceTimersByTimeAsync(5000);
-    expect(indexReads()).toBe(8);
+    expect(versionReads()).toBe(8);
 
     folders.stop();
     await vi.advanceTimersByTimeAsync(5000);
-    expect(indexReads()).toBe(8);
+    expect(versionReads()).toBe(8);
   });
 });

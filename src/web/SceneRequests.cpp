@@ -56,6 +56,12 @@ namespace
         return false;
     }
 
+    juce::WebBrowserComponent::Resource jsonResource (const std::string& json)
+    {
+        const auto* bytes = reinterpret_cast<const std::byte*> (json.data());
+        return { std::vector<std::byte> (bytes, bytes + json.size()), "application/json" };
+    }
+
     std::optional<juce::WebBrowserComponent::Resource> readServed (const sceneindex::ServedFile& served, const juce::String& key)
     {
         // The file may have been replaced by a link, or grown, since the scan listed it.
@@ -108,10 +114,10 @@ std::optional<juce::WebBrowserComponent::Resource> serve (const SceneWatcher::Pu
         return std::nullopt;
 
     if (*key == "index.json")
-    {
-        const auto* bytes = reinterpret_cast<const std::byte*> (published.json.data());
-        return juce::WebBrowserComponent::Resource { std::vector<std::byte> (bytes, bytes + published.json.size()), "application/json" };
-    }
+        return jsonResource (published.json);
+
+    if (*key == "version.json")
+        return jsonResource ("{\"version\":" + std::to_string (published.version) + "}");
 
     const auto served = published.served.find (*key);
 

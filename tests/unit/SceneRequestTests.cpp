@@ -90,6 +90,11 @@ TEST (SceneRequests, ServesTheIndexAndTheScenesOwnFiles)
         EXPECT_EQ (index->mimeType, "application/json");
         EXPECT_EQ ((int) boundedjson::parse (bodyOf (*index)).getProperty ("version", {}), 7);
     }
+
+    const auto version = scenerequests::serve (scenes.published, url ("version.json?t=1"));
+    ASSERT_TRUE (version.has_value());
+    EXPECT_EQ (bodyOf (*version), R"({"version":7})");
+    EXPECT_EQ (version->mimeType, "application/json");
 }
 
 TEST (SceneRequests, NothingElseOfTheDiskIsReachableHoweverTheUrlIsSpelled)
@@ -100,6 +105,8 @@ TEST (SceneRequests, NothingElseOfTheDiskIsReachableHoweverTheUrlIsSpelled)
         url ("/"),
         url ("index.json/"),
         url ("INDEX.JSON"),
+        url ("version.json/"),
+        url ("user/version.json"),
         url ("user"),
         url ("user/"),
         url ("user/Tunnels"),

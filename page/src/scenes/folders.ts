@@ -1,6 +1,7 @@
 // Scenes on disk: the plug-in scans the user's scenes folder and the shared ISF folders and
-// serves their index and files under one path of the page's own origin (see the contract). This
-// polls the index's version and keeps the library in step: scenes added or changed are fetched
+// serves their index, its version and their files under one path of the page's own origin (see
+// the contract). This polls the version and, when it changed, reads the index and keeps the
+// library in step: scenes added or changed are fetched
 // and added again, scenes gone are removed. Ids stay the same across changes:
 // "disk/<root id>/<path in the root>".
 
@@ -191,12 +192,16 @@ export class SceneFolders {
     this.timer = undefined;
   }
 
-  /** Reads the index once and applies what changed since the last read; never throws. */
+  /**
+   * Asks for the index's version and, when it changed, reads the index and applies what changed
+   * since the last read; never throws.
+   */
   async poll(): Promise<void> {
     let index: DiskIndex | null;
     try {
-      const response = await this.fetcher(new URL('index.json', this.base), { cache: 'no-store' });
-      index = response.ok ? readIndex(await response.json()) : null;
+      const version = await this.readJson('version.json');
+      if (!isObject(version) || version.version === this.version) return;
+      index = readIndex(await this.readJson('index.json'));
     } catch {
       return;
     }
@@ -223,6 +228,11 @@ export class SceneFolders {
     this.version = index.version;
     if (problems.length) this.options.onProblems?.(problems);
     this.options.onIndex?.(index);
+  }
+
+  private async readJson(name: string): Promise<unknown> {
+    const response = await this.fetcher(new URL(name, this.base), { cache: 'no-store' });
+    return response.ok ? response.json() : null;
   }
 
   private async tick(generation: number): Promise<void> {
