@@ -64,6 +64,10 @@ interface Refusal {
 }
 
 interface ISFSummary {
+  readonly version: number;
+  readonly description: string;
+  readonly credit: string;
+  readonly categories: readonly string[];
   readonly role: ISFRole;
   readonly inputs: readonly { readonly name: string; readonly type: ISFInputType }[];
   readonly passes: readonly ISFPass[];
@@ -186,11 +190,12 @@ async function run(request: RunRequest, gl: WebGL2RenderingContext = shared): Pr
   }
 }
 
-/** What a file's header says of it: its role, its inputs' names and types, its passes. */
+/** What a file's header says of it: its version, its words, its role, its inputs' names and types, its passes. */
 function describe(fs: string): ISFSummary | { error: Refusal } {
   try {
-    const { role, inputs, passes } = parseISF(fs);
-    return { role, inputs: inputs.map(({ name, type }) => ({ name, type })), passes };
+    const { version, description, credit, categories, role, inputs, passes } = parseISF(fs);
+    const summary = { version, description, credit, categories, role, passes };
+    return { ...summary, inputs: inputs.map(({ name, type }) => ({ name, type })) };
   } catch (e) {
     return { error: refusal(e) };
   }
