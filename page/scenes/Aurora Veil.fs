@@ -1,5 +1,5 @@
 /*{
-	"DESCRIPTION": "Curtains of aurora over a dark horizon, drawn at a quarter of the size and spread smoothly; the spectrum lifts their folds",
+	"DESCRIPTION": "Curtains of aurora over a dark horizon, drawn at a sixth of the size and spread smoothly; the spectrum lifts their folds",
 	"CREDIT": "Vexilune",
 	"ISFVSN": "2",
 	"CATEGORIES": [ "Generator", "Audio", "Sky" ],
@@ -12,7 +12,7 @@
 		{ "NAME": "folds", "LABEL": "Folds", "TYPE": "float", "MIN": 1.0, "MAX": 6.0, "DEFAULT": 3.0 }
 	],
 	"PASSES": [
-		{ "TARGET": "veil", "WIDTH": "$WIDTH/4", "HEIGHT": "$HEIGHT/4" },
+		{ "TARGET": "veil", "WIDTH": "$WIDTH/6", "HEIGHT": "$HEIGHT/6" },
 		{ }
 	]
 }*/

@@ -17,14 +17,12 @@
 //	Audio is read with texelFetch, one column exactly: filtered sampling costs several times more
 //	on a software renderer.
 
-//	a ring `age` beats old, `index` beats back from the newest: its line and its glow
-vec3 ring(float r, float age, float index, float bass) {
-	float radius = age * spread;
+//	a ring `age` beats old in the colour `tint`: its line and a glow fading away from it
+vec3 ring(float r, float age, vec3 tint, float bass) {
+	float d = abs(r - age * spread);
 	float w = width * (0.6 + 1.5 * bass) * (1.0 + age * 0.5);
-	float d = abs(r - radius);
-	float fade = 1.0 - age * 0.33;
-	vec3 tint = mod(index, 2.0) < 0.5 ? colorA.rgb : colorB.rgb;
-	return tint * fade * (clamp((w - d) * RENDERSIZE.y, 0.0, 1.0) + 0.012 * (0.3 + bass) / (d + 0.02));
+	float glow = clamp(1.0 - d * 6.0, 0.0, 1.0);
+	return tint * (1.0 - age * 0.33) * (clamp((w - d) * RENDERSIZE.y, 0.0, 1.0) + glow * glow * (0.15 + 0.5 * bass));
 }
 
 void main() {
@@ -37,9 +35,13 @@ void main() {
 	float newest = floor(beats);
 
 	vec3 colour = colorC.rgb * (1.2 - r);
-	colour += ring(r, phase, newest, bass);
-	colour += ring(r, phase + 1.0, newest - 1.0, bass);
-	colour += ring(r, phase + 2.0, newest - 2.0, bass);
+	//	the rings take turns with the two colours
+	bool odd = fract(newest * 0.5) > 0.25;
+	vec3 tint = odd ? colorB.rgb : colorA.rgb;
+	vec3 other = odd ? colorA.rgb : colorB.rgb;
+	colour += ring(r, phase, tint, bass);
+	colour += ring(r, phase + 1.0, other, bass);
+	colour += ring(r, phase + 2.0, tint, bass);
 	float flash = (1.0 - phase) * (0.5 + bass);
 	colour += mix(colorA.rgb, colorB.rgb, phase) * flash / (1.0 + r * r * 80.0);
 	gl_FragColor = vec4(colour, 1.0);

@@ -28,27 +28,23 @@ float swing(float x) {
 	return t * t * (3.0 - 2.0 * t);
 }
 
-//	one depth of fireflies: half the cells hold one, circling its own path
+//	one depth of fireflies, `size` in cells: some cells hold one, more with the bass, each circling
+//	its own path well inside its cell
 vec3 swarm(vec2 p, float depth, float offset, float size, float bass) {
 	vec2 q = p * count * depth + vec2(offset, -TIME * rise * count / depth);
 	float seed = hash(floor(q));
 	float t = TIME * (0.1 + seed * 0.1) + seed;
-	vec2 fly = 0.25 + 0.5 * vec2(swing(t), swing(t * 1.3 + 0.25));
-	vec2 d = fract(q) - fly;
-	float s = size / depth;
-	//	the glow dies out before the cell's border
-	vec2 border = abs(fract(q) - 0.5);
-	float inside = clamp((0.5 - max(border.x, border.y)) * 8.0, 0.0, 1.0);
-	float glow = s * s / (dot(d, d) * 4.0 + s * s) * step(0.6 - 0.4 * bass, seed) * inside;
+	vec2 d = fract(q) - 0.25 - 0.5 * vec2(swing(t), swing(t * 1.3 + 0.25));
+	float glow = clamp(1.0 - dot(d, d) / (size * size), 0.0, 1.0) * step(0.6 - 0.4 * bass, seed);
 	float blink = 0.35 + 0.65 * swing(t * 3.0 + seed * 5.0);
-	return mix(colorA.rgb, colorB.rgb, fract(seed * 5.0)) * glow * blink * (1.0 + bass);
+	return mix(colorA.rgb, colorB.rgb, fract(seed * 5.0)) * glow * glow * blink * (1.0 + bass);
 }
 
 void main() {
 	vec2 p = (gl_FragCoord.xy - 0.5 * RENDERSIZE) / RENDERSIZE.y;
 	float bass = texelFetch(spectrum, ivec2(0, 0), 0).r;
 	float beat = TEMPO > 0.0 ? (1.0 - BEAT_PHASE) * (1.0 - BEAT_PHASE) : 0.0;
-	float size = 0.06 + 0.07 * bass + 0.04 * beat;
+	float size = 0.1 + 0.08 * bass + 0.05 * beat;
 	vec3 colour = colorC.rgb * (1.0 + p.y);
 	colour += swarm(p, 1.0, 0.0, size, bass) * 1.3;
 	colour += swarm(p, 1.8, 3.7, size, bass) * 0.8;

@@ -33,7 +33,7 @@ void main() {
 	float beats = TEMPO > 0.0 ? BEAT_PHASE : fract(TIME * 0.5);
 	float behind = (r - beats * 0.9) * 6.0;
 	float wave = 1.0 / (1.0 + behind * behind);
-	float idle = 0.15 + 0.1 * sin(TIME * 1.5 + centre.x * 0.7 + centre.y * 1.1);
+	float idle = 0.15 + 0.1 * abs(fract(TIME * 0.2 + (centre.x + centre.y) * 0.05) * 2.0 - 1.0);
 
 	float inside = clamp((edge - border * 0.5) * RENDERSIZE.y / cells, 0.0, 1.0);
 	float glow = max(level, idle) + wave * 0.5;

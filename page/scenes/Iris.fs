@@ -20,10 +20,5 @@ void main() {
 	//	the soft edge runs from the centre (nothing open) to past the farthest corner (all open)
 	float soft = softness + 0.001;
 	float open = clamp((progress * (length(corner) + soft) - r) / soft, 0.0, 1.0);
-	//	each picture is read only where it shows
-	vec4 colour;
-	if (open <= 0.0) colour = IMG_NORM_PIXEL(startImage, uv);
-	else if (open >= 1.0) colour = IMG_NORM_PIXEL(endImage, uv);
-	else colour = mix(IMG_NORM_PIXEL(startImage, uv), IMG_NORM_PIXEL(endImage, uv), open);
-	gl_FragColor = colour;
+	gl_FragColor = mix(IMG_NORM_PIXEL(startImage, uv), IMG_NORM_PIXEL(endImage, uv), open);
 }

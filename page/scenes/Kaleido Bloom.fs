@@ -1,5 +1,5 @@
 /*{
-	"DESCRIPTION": "A turning kaleidoscope of petals; rings of the spectrum bloom out from its centre",
+	"DESCRIPTION": "A kaleidoscope of drifting petals; rings of the spectrum bloom out from its centre",
 	"CREDIT": "Vexilune",
 	"ISFVSN": "2",
 	"CATEGORIES": [ "Generator", "Audio", "Kaleidoscope" ],
@@ -28,8 +28,7 @@ void main() {
 	float r = length(p);
 	//	the mirrors: the four quadrants folded onto one, then across the diagonal, then across the
 	//	line at 22.5 degrees, as many times as the setting asks
-	float turn = TIME * speed * 0.2;
-	vec2 q = abs(mat2(cos(turn), sin(turn), -sin(turn), cos(turn)) * p);
+	vec2 q = abs(p);
 	if (mirrors > 4) q = q.x < q.y ? q.yx : q;
 	const vec2 eighth = vec2(-0.3826834, 0.9238795);
 	if (mirrors > 8) q -= 2.0 * min(dot(q, eighth), 0.0) * eighth;

@@ -1,10 +1,10 @@
 /*{
-	"DESCRIPTION": "A liquid plasma in three colours that the bass stirs faster and the treble sharpens",
+	"DESCRIPTION": "A liquid plasma in three colours that the bass stirs, brightens and sharpens",
 	"CREDIT": "Vexilune",
 	"ISFVSN": "2",
 	"CATEGORIES": [ "Generator", "Audio", "Plasma" ],
 	"INPUTS": [
-		{ "NAME": "spectrum", "TYPE": "audioFFT", "MAX": 8 },
+		{ "NAME": "spectrum", "TYPE": "audioFFT", "MAX": 4 },
 		{ "NAME": "colorA", "LABEL": "First colour", "TYPE": "color", "DEFAULT": [ 0.05, 0.1, 0.45, 1.0 ] },
 		{ "NAME": "colorB", "LABEL": "Second colour", "TYPE": "color", "DEFAULT": [ 0.9, 0.2, 0.5, 1.0 ] },
 		{ "NAME": "colorC", "LABEL": "Third colour", "TYPE": "color", "DEFAULT": [ 1.0, 0.85, 0.3, 1.0 ] },
@@ -13,20 +13,12 @@
 	]
 }*/
 
-//	Audio is read with texelFetch, exactly two neighbouring columns mixed: filtered sampling costs
-//	several times more on a software renderer.
-float spectrumAt(float x) {
-	float column = clamp(x, 0.0, 1.0) * (IMG_SIZE(spectrum).x - 1.0);
-	int i = int(column);
-	float a = texelFetch(spectrum, ivec2(i, 0), 0).r;
-	float b = texelFetch(spectrum, ivec2(min(i + 1, int(IMG_SIZE(spectrum).x) - 1), 0), 0).r;
-	return mix(a, b, fract(column));
-}
+//	Audio is read with texelFetch, one column exactly: filtered sampling costs several times more
+//	on a software renderer.
 
 void main() {
 	vec2 p = (gl_FragCoord.xy - 0.5 * RENDERSIZE) / RENDERSIZE.y * scale;
-	//	the low end of the spectrum spread across the picture: bass on the left, mids on the right
-	float level = spectrumAt(isf_FragNormCoord.x * 0.4);
+	float level = texelFetch(spectrum, ivec2(0, 0), 0).r;
 	float t = TIME * speed;
 	float v = sin(p.x * 1.3 + t * 1.1 + level * 2.0);
 	v += sin(p.y * 1.7 - t * 0.8);

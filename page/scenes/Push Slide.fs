@@ -19,11 +19,13 @@ void main() {
 	//	the way the pictures move, and how far along it this pixel lies
 	vec2 way = direction == 0 ? vec2(-1.0, 0.0) : direction == 1 ? vec2(1.0, 0.0) : direction == 2 ? vec2(0.0, 1.0) : vec2(0.0, -1.0);
 	vec2 fromStart = uv - way * t * (1.0 + gap);
-	vec2 fromEnd = fromStart + way * (1.0 + gap);
-	bool inStart = fromStart.x >= 0.0 && fromStart.x <= 1.0 && fromStart.y >= 0.0 && fromStart.y <= 1.0;
-	bool inEnd = fromEnd.x >= 0.0 && fromEnd.x <= 1.0 && fromEnd.y >= 0.0 && fromEnd.y <= 1.0;
-	if (progress >= 1.0) gl_FragColor = IMG_NORM_PIXEL(endImage, uv);
-	else if (inStart) gl_FragColor = IMG_NORM_PIXEL(startImage, fromStart);
-	else if (inEnd) gl_FragColor = IMG_NORM_PIXEL(endImage, fromEnd);
-	else gl_FragColor = seamColor;
+	//	at the end exactly the second picture, rounding aside
+	vec2 fromEnd = progress >= 1.0 ? uv : fromStart + way * (1.0 + gap);
+	//	both read, then one chosen: cheaper than branching round the reads on a software renderer
+	vec4 start = IMG_NORM_PIXEL(startImage, fromStart);
+	vec4 end = IMG_NORM_PIXEL(endImage, fromEnd);
+	vec2 outside = abs(fromStart - 0.5);
+	vec2 outsideEnd = abs(fromEnd - 0.5);
+	vec4 colour = max(outside.x, outside.y) <= 0.5 ? start : max(outsideEnd.x, outsideEnd.y) <= 0.5 ? end : seamColor;
+	gl_FragColor = colour;
 }

@@ -13,6 +13,7 @@
 	],
 	"PASSES": [
 		{ "TARGET": "history", "PERSISTENT": true, "FLOAT": true, "WIDTH": "floor($WIDTH / 8.0)", "HEIGHT": "floor($HEIGHT / 8.0)" },
+		{ "TARGET": "shown", "WIDTH": "floor($WIDTH / 8.0)", "HEIGHT": "floor($HEIGHT / 8.0)" },
 		{ }
 	]
 }*/
@@ -38,9 +39,12 @@ void main() {
 		float ring = smoothstep(0.05, 0.0, abs(r - edge)) * (0.4 + 1.5 * level + beat);
 		vec3 fresh = mix(colorA.rgb, colorB.rgb, bin) * ring;
 		gl_FragColor = vec4(old.rgb * trail + fresh, 1.0);
-	} else {
-		//	the buffer holds light above 1 where trails pile up: brought back into range softly
+	} else if (PASSINDEX == 1) {
+		//	the history holds light above 1 where trails pile up: brought back into range softly, at
+		//	its own small size, into 8 bits that are quicker to spread over the picture
 		vec3 light = IMG_NORM_PIXEL(history, uv).rgb * 1.3;
 		gl_FragColor = vec4(light / (1.0 + light), 1.0);
+	} else {
+		gl_FragColor = IMG_NORM_PIXEL(shown, uv);
 	}
 }

@@ -1,5 +1,5 @@
 /*{
-	"DESCRIPTION": "Flying through three layers of stars; the bass pushes the throttle and the beat flashes the nearest",
+	"DESCRIPTION": "Flying through two layers of stars and a faint nebula; the bass pushes the throttle and brightens them, the beat flashes them",
 	"CREDIT": "Vexilune",
 	"ISFVSN": "2",
 	"CATEGORIES": [ "Generator", "Audio", "Space" ],
@@ -22,30 +22,25 @@ float hash(vec2 p) {
 	return fract(p.x * p.y);
 }
 
-//	one layer of stars, `z` (0..1) of the way from far to near, one star to a cell
-vec3 layer(vec2 p, float z, float offset, float flare) {
-	float zoom = mix(density, 0.5, z);
-	vec2 q = p * zoom + offset;
+//	one layer of stars, `z` (0..1) of the way from far to near, one star to a cell; sizes are in
+//	cells, so a star grows as its layer comes nearer, and stays inside its cell
+vec3 layer(vec2 p, float z, float offset) {
+	vec2 q = p * mix(density, 0.5, z) + offset;
 	float seed = hash(floor(q));
-	vec2 star = vec2(seed, fract(seed * 13.7)) * 0.7 + 0.15;
-	vec2 d = (fract(q) - star) / zoom;
-	float size = (0.0015 + 0.002 * seed) * (1.0 + z * 2.0 + flare * z * 2.0);
-	//	the glow dies out before the cell's border
-	vec2 border = abs(fract(q) - 0.5);
-	float inside = clamp((0.5 - max(border.x, border.y)) * 8.0, 0.0, 1.0);
-	float glow = size * size / (dot(d, d) + size * size) * inside;
+	vec2 d = fract(q) - (vec2(seed, fract(seed * 13.7)) * 0.7 + 0.15);
+	float glow = clamp(1.0 - dot(d, d) * (400.0 - 250.0 * seed), 0.0, 1.0);
 	float fade = clamp(z * 4.0, 0.0, 1.0) * clamp((1.0 - z) * 6.0, 0.0, 1.0);
-	return mix(colorA.rgb, colorB.rgb, fract(seed * 7.0)) * glow * fade * 1.5;
+	return mix(colorA.rgb, colorB.rgb, fract(seed * 7.0)) * glow * glow * glow * fade * 1.5;
 }
 
 void main() {
 	vec2 p = (gl_FragCoord.xy - 0.5 * RENDERSIZE) / RENDERSIZE.y;
 	float bass = texelFetch(spectrum, ivec2(0, 0), 0).r;
 	float flare = TEMPO > 0.0 ? (1.0 - BEAT_PHASE) * (1.0 - BEAT_PHASE) : 0.0;
+	float brightness = 1.0 + bass + flare;
 	//	the throttle: the bass speeds the flight up
 	float travel = TIME * speed + bass * 0.05;
 	vec3 colour = colorC.rgb * (0.35 - 0.3 * length(p)) * (1.0 + bass);
-	colour += layer(p, fract(travel), 0.0, flare);
-	colour += layer(p, fract(travel + 0.5), 7.31, flare);
+	colour += (layer(p, fract(travel), 0.0) + layer(p, fract(travel + 0.5), 7.31)) * brightness;
 	gl_FragColor = vec4(colour, 1.0);
 }
