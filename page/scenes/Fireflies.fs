@@ -36,7 +36,7 @@ vec3 swarm(vec2 p, float depth, float offset, float size, float bass) {
 	float t = TIME * (0.1 + seed * 0.1) + seed;
 	vec2 d = fract(q) - 0.25 - 0.5 * vec2(swing(t), swing(t * 1.3 + 0.25));
 	float glow = clamp(1.0 - dot(d, d) / (size * size), 0.0, 1.0) * step(0.6 - 0.4 * bass, seed);
-	float blink = 0.35 + 0.65 * swing(t * 3.0 + seed * 5.0);
+	float blink = 0.35 + 0.65 * abs(fract(t * 3.0 + seed * 5.0) * 2.0 - 1.0);
 	return mix(colorA.rgb, colorB.rgb, fract(seed * 5.0)) * glow * glow * blink * (1.0 + bass);
 }
 

@@ -13,38 +13,34 @@
 	],
 	"PASSES": [
 		{ "TARGET": "history", "PERSISTENT": true, "FLOAT": true, "WIDTH": "floor($WIDTH / 8.0)", "HEIGHT": "floor($HEIGHT / 8.0)" },
-		{ "TARGET": "shown", "WIDTH": "floor($WIDTH / 8.0)", "HEIGHT": "floor($HEIGHT / 8.0)" },
 		{ }
 	]
 }*/
 
-const float TAU = 6.2831853;
+//	A software renderer runs every pass's code for every pixel of every pass, whichever branch the
+//	pixel takes, so the passes share their one read of the history and are kept lean: exact audio
+//	reads (texelFetch), no arc tangent.
 
 void main() {
 	vec2 uv = isf_FragNormCoord;
-	float aspect = RENDERSIZE.x / RENDERSIZE.y;
-	vec2 p = (uv - 0.5) * vec2(aspect, 1.0);
+	vec2 p = (uv - 0.5) * vec2(RENDERSIZE.x / RENDERSIZE.y, 1.0);
+	float beat = TEMPO > 0.0 ? (1.0 - BEAT_PHASE) * (1.0 - BEAT_PHASE) : 0.0;
+	//	the first pass reads last frame's picture a little further in and turned a little, so it
+	//	drifts outwards and round; the second reads this frame's where it lies
+	float turn = swirl * (1.0 + beat);
+	vec2 back = (p + vec2(-p.y, p.x) * turn) * (1.0 - zoom) * vec2(RENDERSIZE.y / RENDERSIZE.x, 1.0) + 0.5;
+	vec3 light = IMG_NORM_PIXEL(history, PASSINDEX == 0 ? back : uv).rgb;
 	if (PASSINDEX == 0) {
-		float beat = TEMPO > 0.0 ? exp(-5.0 * BEAT_PHASE) : 0.0;
-		//	last frame's picture, read a little further in and turned: it drifts outwards and round
-		float turn = swirl * (1.0 + beat);
-		vec2 back = mat2(cos(turn), sin(turn), -sin(turn), cos(turn)) * p * (1.0 - zoom);
-		vec4 old = IMG_NORM_PIXEL(history, back / vec2(aspect, 1.0) + 0.5);
+		//	the spectrum round a ring, the bass at the top and bottom, measured round a diamond
 		float r = length(p);
-		float around = atan(p.y, p.x) / TAU + 0.5;
-		float bin = abs(around * 2.0 - 1.0);
-		float level = IMG_NORM_PIXEL(spectrum, vec2(bin * bin * 0.7 + 0.01, 0.5)).r;
-		float idle = 0.08 + 0.04 * sin(around * TAU * 3.0 + TIME * 2.0);
-		float edge = 0.12 + 0.2 * level + idle * 0.3;
-		float ring = smoothstep(0.05, 0.0, abs(r - edge)) * (0.4 + 1.5 * level + beat);
-		vec3 fresh = mix(colorA.rgb, colorB.rgb, bin) * ring;
-		gl_FragColor = vec4(old.rgb * trail + fresh, 1.0);
-	} else if (PASSINDEX == 1) {
-		//	the history holds light above 1 where trails pile up: brought back into range softly, at
-		//	its own small size, into 8 bits that are quicker to spread over the picture
-		vec3 light = IMG_NORM_PIXEL(history, uv).rgb * 1.3;
-		gl_FragColor = vec4(light / (1.0 + light), 1.0);
+		float bin = 1.0 - abs(p.y) / (abs(p.x) + abs(p.y) + 1e-4);
+		float level = texelFetch(spectrum, ivec2(bin * bin * 0.6 * IMG_SIZE(spectrum).x, 0), 0).r;
+		float edge = 0.13 + 0.2 * level + 0.02 * sin(bin * 12.0 + TIME * 2.0);
+		float ring = clamp(1.0 - abs(r - edge) * 18.0, 0.0, 1.0) * (0.7 + 1.5 * level + beat);
+		gl_FragColor = vec4(light * trail + mix(colorA.rgb, colorB.rgb, bin) * ring, 1.0);
 	} else {
-		gl_FragColor = IMG_NORM_PIXEL(shown, uv);
+		//	the history holds light above 1 where trails pile up: brought back into range softly
+		light *= 1.3;
+		gl_FragColor = vec4(light / (1.0 + light), 1.0);
 	}
 }

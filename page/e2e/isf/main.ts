@@ -452,5 +452,14 @@ async function countObjects(request: RunRequest): Promise<{ made: number; left: 
 }
 
 Object.assign(window, {
-  isfTest: { describe, run, time, runWithoutFloatTargets, runInDisturbedState, shareWithThree, loseContext, countObjects },
+  isfTest: {
+    describe,
+    run,
+    time,
+    runWithoutFloatTargets,
+    runInDisturbedState,
+    shareWithThree,
+    loseContext,
+    countObjects,
+  },
 });
