@@ -6,42 +6,25 @@ import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { createServer } from 'vite';
-import { launch, pageDir } from './harness.mjs';
+import { pageDir } from './harness.mjs';
+import { openISFPage } from './isfpage.mjs';
 
 const FIXTURES = path.join(pageDir, 'tests/fixtures/isf');
 const file = (name) => readFileSync(path.join(FIXTURES, name), 'utf8');
 const PNG = '/tests/fixtures/isf/Quadrants.png';
 
-let vite, browser, page;
+let isfPage;
 
 before(async () => {
-  vite = await createServer({
-    configFile: false,
-    root: pageDir,
-    logLevel: 'error',
-    server: { host: '127.0.0.1', port: 0, hmr: false, watch: null },
-    optimizeDeps: { noDiscovery: true, include: [] },
-  });
-  await vite.listen();
-  const { port } = vite.httpServer.address();
-  browser = await launch();
-  page = await browser.newPage();
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(e.message));
-  page.on('console', (m) => m.type() === 'error' && problems.push(m.text()));
-  page.on('response', (r) => r.status() >= 400 && problems.push(`http ${r.status()}: ${r.url()}`));
-  await page.goto(`http://127.0.0.1:${port}/e2e/isf/index.html`);
-  await page.waitForFunction(() => window.isfTest, null, { timeout: 120_000 });
-  assert.deepEqual(problems, []);
+  isfPage = await openISFPage();
+  assert.deepEqual(isfPage.problems, []);
 });
 after(async () => {
-  await browser?.close();
-  await vite?.close();
+  await isfPage?.close();
 });
 
 /** Calls one of the test page's functions with plain data. */
-const call = (fn, ...args) => page.evaluate(([fn, args]) => window.isfTest[fn](...args), [fn, args]);
+const call = (fn, ...args) => isfPage.call(fn, ...args);
 
 const byte = (v) => Math.round(v * 255);
 const RED = [255, 0, 0];

@@ -4,7 +4,8 @@
 
 import * as THREE from 'three';
 import type { ISFHostState } from '../../src/isf/frame';
-import { parseISF } from '../../src/isf/header';
+import { parseISF, type ISFPass, type ISFRole } from '../../src/isf/header';
+import type { ISFInputType } from '../../src/isf/inputs';
 import type { ISFImageSource } from '../../src/isf/images';
 import { createISFRuntime, type ISFRuntime } from '../../src/isf/runtime';
 import { translateISF } from '../../src/isf/translate';
@@ -21,6 +22,8 @@ interface FrameRequest {
   readonly size?: readonly [number, number];
   /** Inputs set just before this frame. */
   readonly inputs?: Readonly<Record<string, ISFValue>>;
+  /** Audio set just before this frame: one array of samples per channel. */
+  readonly audio?: Readonly<Record<string, readonly (readonly number[])[]>>;
 }
 
 /**
@@ -58,6 +61,16 @@ interface Refusal {
   readonly message: string;
   readonly line: number | undefined;
   readonly stage: string | undefined;
+}
+
+interface ISFSummary {
+  readonly version: number;
+  readonly description: string;
+  readonly credit: string;
+  readonly categories: readonly string[];
+  readonly role: ISFRole;
+  readonly inputs: readonly { readonly name: string; readonly type: ISFInputType }[];
+  readonly passes: readonly ISFPass[];
 }
 
 type RunResult = { readonly shots: Shot[]; readonly floatFallback: boolean } | { readonly error: Refusal };
@@ -111,10 +124,8 @@ function makeRuntime(gl: WebGL2RenderingContext, request: RunRequest, onContextL
   return createISFRuntime(gl, header, translateISF(header, request.vs), { onContextLost });
 }
 
-function feed(runtime: ISFRuntime, request: RunRequest, images: Map<string, ISFImageSource>): void {
-  for (const [name, value] of Object.entries(request.inputs ?? {})) runtime.setInput(name, value);
-  for (const [name, source] of images) runtime.setImage(name, source);
-  for (const [name, channels] of Object.entries(request.audio ?? {})) {
+function setAudio(runtime: ISFRuntime, audio: RunRequest['audio']): void {
+  for (const [name, channels] of Object.entries(audio ?? {})) {
     runtime.setAudio(
       name,
       channels.map((c) => Float32Array.from(c)),
@@ -122,14 +133,26 @@ function feed(runtime: ISFRuntime, request: RunRequest, images: Map<string, ISFI
   }
 }
 
-/** Draws the frames into the canvas of `gl`, reading it after each. */
-function play(gl: WebGL2RenderingContext, runtime: ISFRuntime, request: RunRequest): Shot[] {
+function feed(runtime: ISFRuntime, request: RunRequest, images: Map<string, ISFImageSource>): void {
+  for (const [name, value] of Object.entries(request.inputs ?? {})) runtime.setInput(name, value);
+  for (const [name, source] of images) runtime.setImage(name, source);
+  setAudio(runtime, request.audio);
+}
+
+/** Draws the frames into the canvas of `gl`, reading it after each with `read`. */
+function play<T>(
+  gl: WebGL2RenderingContext,
+  runtime: ISFRuntime,
+  request: RunRequest,
+  read: (gl: WebGL2RenderingContext, width: number, height: number) => T,
+): T[] {
   const canvas = gl.canvas as HTMLCanvasElement;
   let [width, height] = request.size;
   return (request.frames ?? [{}]).map((frame, index) => {
     [width, height] = frame.size ?? [width, height];
     if (canvas.width !== width || canvas.height !== height) Object.assign(canvas, { width, height });
     for (const [name, value] of Object.entries(frame.inputs ?? {})) runtime.setInput(name, value);
+    setAudio(runtime, frame.audio);
     const [y, mo, d, h, mi, s] = frame.date ?? [2026, 1, 1, 0, 0, 0];
     runtime.render(
       {
@@ -141,7 +164,7 @@ function play(gl: WebGL2RenderingContext, runtime: ISFRuntime, request: RunReque
       },
       { framebuffer: null, width, height },
     );
-    return readCanvas(gl, width, height);
+    return read(gl, width, height);
   });
 }
 
@@ -159,7 +182,49 @@ async function run(request: RunRequest, gl: WebGL2RenderingContext = shared): Pr
   try {
     runtime = makeRuntime(gl, request);
     feed(runtime, request, images);
-    return { shots: play(gl, runtime, request), floatFallback: runtime.floatFallback };
+    return { shots: play(gl, runtime, request, readCanvas), floatFallback: runtime.floatFallback };
+  } catch (e) {
+    return { error: refusal(e) };
+  } finally {
+    runtime?.dispose();
+  }
+}
+
+/** What a file's header says of it: its version, its words, its role, its inputs' names and types, its passes. */
+function describe(fs: string): ISFSummary | { error: Refusal } {
+  try {
+    const { version, description, credit, categories, role, inputs, passes } = parseISF(fs);
+    const summary = { version, description, credit, categories, role, passes };
+    return { ...summary, inputs: inputs.map(({ name, type }) => ({ name, type })) };
+  } catch (e) {
+    return { error: refusal(e) };
+  }
+}
+
+/** Reads one pixel: enough to make the frame's drawing finish before the call returns. */
+function readOnePixel(gl: WebGL2RenderingContext): number {
+  const pixel = new Uint8Array(4);
+  gl.bindFramebuffer(gl.READ_FRAMEBUFFER, null);
+  gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+  return performance.now();
+}
+
+/**
+ * Draws the frames of a file, each finished by a one-pixel read, the first `warmup` of them not
+ * counted: the milliseconds each of the others took.
+ */
+async function time(request: RunRequest, warmup: number): Promise<{ ms: number[] } | { error: Refusal }> {
+  const gl = shared;
+  const images = await makeImages(gl, request);
+  let runtime: ISFRuntime | undefined;
+  try {
+    runtime = makeRuntime(gl, request);
+    feed(runtime, request, images);
+    const frames = request.frames ?? [{}];
+    play(gl, runtime, { ...request, frames: frames.slice(0, warmup) }, readOnePixel);
+    const start = performance.now();
+    const ends = play(gl, runtime, { ...request, frames: frames.slice(warmup) }, readOnePixel);
+    return { ms: ends.map((end, i) => end - (i === 0 ? start : ends[i - 1])) };
   } catch (e) {
     return { error: refusal(e) };
   } finally {
@@ -379,7 +444,7 @@ async function countObjects(request: RunRequest): Promise<{ made: number; left: 
   }
   const runtime = makeRuntime(gl, request);
   feed(runtime, request, images);
-  play(gl, runtime, request);
+  play(gl, runtime, request, readCanvas);
   runtime.dispose();
   const callersKept = [...images.values()].every((i) => !('texture' in i) || gl.isTexture(i.texture));
   gl.getExtension('WEBGL_lose_context')?.loseContext();
@@ -387,5 +452,14 @@ async function countObjects(request: RunRequest): Promise<{ made: number; left: 
 }
 
 Object.assign(window, {
-  isfTest: { run, runWithoutFloatTargets, runInDisturbedState, shareWithThree, loseContext, countObjects },
+  isfTest: {
+    describe,
+    run,
+    time,
+    runWithoutFloatTargets,
+    runInDisturbedState,
+    shareWithThree,
+    loseContext,
+    countObjects,
+  },
 });
