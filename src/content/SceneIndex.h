@@ -43,6 +43,9 @@ struct Scene
 struct Skipped
 {
     juce::String root, path, reason;
+    // For a file refused for its contents, the size and time it had then; -1 for the others.
+    juce::int64 size = -1;
+    juce::int64 modified = 0;
 };
 
 struct Root

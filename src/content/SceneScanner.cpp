@@ -60,6 +60,10 @@ namespace
         {
             for (const auto& scene : previousIndex.scenes)
                 previous.emplace (scene.root + "/" + scene.path, &scene);
+
+            for (const auto& refused : previousIndex.skipped)
+                if (refused.size >= 0)
+                    previousRefusals.emplace (refused.root + "/" + refused.path, &refused);
         }
 
         void addRoot (const RootFolder& folder)
@@ -83,6 +87,21 @@ namespace
         void skip (const juce::String& path, const juce::String& reason)
         {
             index.skipped.push_back ({ root.id, path, reason });
+        }
+
+        // A file refused for what it holds: it is not read again until its size or time changes.
+        void skipContent (const Listed& file, const juce::String& reason)
+        {
+            index.skipped.push_back ({ root.id, file.path, reason, file.size, file.modified });
+        }
+
+        juce::String reasonFor (Read::Outcome outcome) const
+        {
+            if (outcome == Read::Outcome::changed)
+                return "changed while it was read";
+            if (outcome == Read::Outcome::tooLarge)
+                return "larger than " + megabytes (limits.maxSourceBytes);
+            return "cannot be read";
         }
 
         void listFolder (const fs::path& folder, const juce::String& relative, int depth)
@@ -191,6 +210,11 @@ namespace
                 scene = *earlier;
                 scene.companions.clear();
             }
+            else if (const auto refused = previousRefusals.find (root.id + "/" + fragment.path);
+                     refused != previousRefusals.end() && refused->second->size == fragment.size && refused->second->modified == fragment.modified)
+            {
+                return skipContent (fragment, refused->second->reason);
+            }
             else if (const auto age = juce::Time::currentTimeMillis() - fragment.modified; age >= 0 && age < limits.settleMs)
             {
                 if (earlier != nullptr)
@@ -208,17 +232,16 @@ namespace
                     if (earlier != nullptr && read.outcome == Read::Outcome::changed)
                         return keep (*earlier);
 
-                    return skip (fragment.path, read.outcome == Read::Outcome::changed ? "changed while it was read" : read.outcome == Read::Outcome::tooLarge ? "larger than " + megabytes (limits.maxSourceBytes)
-                                                                                                                                                               : "cannot be read");
+                    return skip (fragment.path, reasonFor (read.outcome));
                 }
 
                 if (! isWellFormedUtf8 (read.bytes.data(), read.bytes.size()))
-                    return skip (fragment.path, "not UTF-8 text");
+                    return skipContent (fragment, "not UTF-8 text");
 
                 const auto text = juce::String::fromUTF8 (read.bytes.data(), (int) read.bytes.size());
 
                 if (sceneHeaderJson (text).isEmpty())
-                    return skip (fragment.path, "no ISF header: the file does not open with a /*{ ... }*/ comment");
+                    return skipContent (fragment, "no ISF header: the file does not open with a /*{ ... }*/ comment");
 
                 scene.root = root.id;
                 scene.path = fragment.path;
@@ -234,11 +257,10 @@ namespace
         void addCompanions (sceneindex::Scene& scene, const Listed& fragment, const std::vector<Listed>& folder)
         {
             std::vector<std::pair<const Listed*, juce::int64>> companions;
+            // The folder's files are sorted by name.
             const auto find = [&folder] (const juce::String& name) -> const Listed* {
-                for (const auto& file : folder)
-                    if (file.name == name)
-                        return &file;
-                return nullptr;
+                const auto found = std::lower_bound (folder.begin(), folder.end(), name, [] (const Listed& file, const juce::String& n) { return file.name < n; });
+                return found != folder.end() && found->name == name ? &*found : nullptr;
             };
             const auto stem = stemOf (fragment.name);
 
@@ -300,6 +322,7 @@ namespace
         const Limits& limits;
         int entriesLeft;
         std::map<juce::String, const sceneindex::Scene*> previous;
+        std::map<juce::String, const sceneindex::Skipped*> previousRefusals;
         const std::map<juce::String, sceneindex::ServedFile>& previousServed;
         sceneindex::Root root;
         fs::path realRoot;

@@ -268,6 +268,20 @@ TEST (SceneScan, AnUnchangedFileKeepsItsEntryWithoutBeingReadAgain)
 
     file.setLastModificationTime (time + juce::RelativeTime::seconds (1));
     EXPECT_EQ (scenescan::scan (roots, immediate(), first).scenes[0].header.description, "after!");
+
+    // A file refused for what it holds is not read again either until the listing shows a change.
+    const auto broken = temp.write ("Scenes/Broken.fs", "void main() { gl_FragColor = vec4(1.00000000); }");
+    const auto refused = scenescan::scan (roots, immediate(), first);
+    ASSERT_EQ (refused.skipped.size(), 1u);
+    const auto brokenTime = broken.getLastModificationTime();
+    broken.replaceWithText ("/*{}*/ void main() { gl_FragColor = vec4(1.0); }");
+    broken.setLastModificationTime (brokenTime);
+    ASSERT_EQ (broken.getSize(), 48);
+    EXPECT_EQ (scenescan::scan (roots, immediate(), refused).skipped.size(), 1u);
+    broken.setLastModificationTime (brokenTime + juce::RelativeTime::seconds (1));
+    const auto fixed = scenescan::scan (roots, immediate(), refused);
+    EXPECT_TRUE (fixed.skipped.empty());
+    EXPECT_EQ (fixed.scenes.size(), 2u);
 }
 
 TEST (SceneScan, AFileWrittenWhileItIsScannedGivesItsOldEntryOrNoneButNeverATornOne)
