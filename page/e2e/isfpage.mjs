@@ -1,24 +1,16 @@
 // The ISF runtime's test page (e2e/isf/), served from the sources by Vite's dev server on
 // 127.0.0.1 and opened in Debian's Chromium, for the tests and benchmarks that run ISF files.
-import { createServer } from 'vite';
-import { launch, pageDir } from './harness.mjs';
+import { launch, startSourceServer } from './harness.mjs';
 
 /**
  * Opens the page. `call(fn, ...args)` runs one of its `window.isfTest` functions with plain data;
  * `problems` collects the page's errors, failed requests and console errors; `close()` ends it all.
  */
 export async function openISFPage() {
-  const vite = await createServer({
-    configFile: false,
-    root: pageDir,
-    logLevel: 'error',
-    server: { host: '127.0.0.1', port: 0, hmr: false, watch: null },
-    optimizeDeps: { noDiscovery: true, include: [] },
-  });
+  const vite = await startSourceServer();
   let browser;
   try {
-    await vite.listen();
-    const { port } = vite.httpServer.address();
+    const { port } = vite;
     browser = await launch();
     const page = await browser.newPage();
     const problems = [];
