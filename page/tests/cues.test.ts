@@ -6,6 +6,7 @@ import { parseISF } from '../src/isf/header';
 const cue = (scene: Cue['scene'], name = 'Drop'): Cue => ({
   name,
   scene,
+  mode: typeof scene === 'number' ? scene : 5,
   palette: 2,
   params: { energy: 0.8 },
   inputs: { amount: 0.3, tint: [1, 0, 0, 1], flip: true },
@@ -53,7 +54,13 @@ describe('cue bank', () => {
     };
     const bank = CueBank.read(stored);
     expect(bank.slots).toHaveLength(CUE_SLOTS);
-    expect(bank.slots[0]).toMatchObject({ scene: 3, params: { energy: 1 }, inputs: { a: 1, d: [0, 1] }, effect: null });
+    expect(bank.slots[0]).toMatchObject({
+      scene: 3,
+      mode: 3,
+      params: { energy: 1 },
+      inputs: { a: 1, d: [0, 1] },
+      effect: null,
+    });
     expect(bank.slots[1]).toBeNull();
     expect([...bank.favourites]).toEqual(['a']);
     expect(CueBank.read(null).slots.every((slot) => slot === null)).toBe(true);

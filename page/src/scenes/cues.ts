@@ -4,6 +4,7 @@
 // another kind reads as empty, and never stops the rest from loading.
 
 import type { SceneKey } from '../core/blendschedule';
+import { MODE_COUNT } from '../core/modes';
 import { PARAM_BY_ID } from '../core/params';
 import type { ISFValue } from '../isf/values';
 
@@ -18,6 +19,8 @@ export const MAX_FAVOURITES = 1000;
 export interface Cue {
   name: string;
   scene: SceneKey;
+  /** the built-in mode set when the cue was saved: what a cue whose library scene is gone shows */
+  mode: number;
   /** the content hash of the scene's file when the cue was saved (library scenes) */
   sceneHash?: string;
   palette: number;
@@ -67,11 +70,14 @@ export function readCue(value: Json): Cue | null {
       if (def?.kind === 'float' && typeof raw === 'number' && Number.isFinite(raw))
         params[id] = Math.max(def.min, Math.min(def.max, raw));
     }
+  const isMode = (x: Json): x is number => typeof x === 'number' && Number.isInteger(x) && x >= 0 && x < MODE_COUNT;
+  const mode = isMode(value.mode) ? value.mode : isMode(scene) ? scene : 0;
   const palette = typeof value.palette === 'number' && Number.isInteger(value.palette) ? value.palette : 0;
   const effect = readScene(value.effect);
   return {
     name: typeof value.name === 'string' ? value.name.slice(0, MAX_CUE_NAME) : '',
     scene,
+    mode,
     ...(typeof value.sceneHash === 'string' && value.sceneHash.length <= 128 ? { sceneHash: value.sceneHash } : {}),
     palette,
     params,

@@ -17,6 +17,10 @@ export interface ScenePanelActions {
   remove(id: string): void;
   /** brings the user's files into the library; absent where the scenes come from elsewhere (the plug-in) */
   importFiles?: (files: readonly SceneFile[]) => Promise<readonly SceneEntry[]>;
+  /** whether scene `id` is one of the user's favourites */
+  isFavourite(id: string): boolean;
+  /** makes scene `id` a favourite, or no longer one */
+  toggleFavourite(id: string): void;
 }
 
 /** The files the import button offers. */
@@ -141,6 +145,7 @@ export class ScenePanel {
       rows.push(block);
     }
     this.list.replaceChildren(...rows);
+    this.showFavourites();
     this.empty.textContent = !generators.length
       ? 'No scenes in the library yet.'
       : groups.length
@@ -159,6 +164,7 @@ export class ScenePanel {
     pick.title = description || name;
     pick.onclick = () => this.page.chooseScene(entry?.id ?? null);
     row.append(pick);
+    if (entry) row.append(this.star(entry));
     if (!entry) row.classList.add('builtin');
     if (entry?.origin === 'user') {
       const remove = el('button', 'scene-remove');
@@ -169,6 +175,24 @@ export class ScenePanel {
       row.append(remove);
     }
     return row;
+  }
+
+  /** The favourites changed elsewhere: the stars follow. */
+  showFavourites(): void {
+    for (const star of this.list.querySelectorAll<HTMLElement>('.scene-star')) {
+      const on = this.actions.isFavourite(star.closest<HTMLElement>('.scene-row')!.dataset.scene!);
+      star.classList.toggle('on', on);
+      star.setAttribute('aria-pressed', String(on));
+      star.textContent = on ? '★' : '☆';
+    }
+  }
+
+  private star(entry: SceneEntry): HTMLElement {
+    const star = el('button', 'scene-star');
+    star.title = `${entry.name}: favourite`;
+    star.setAttribute('aria-label', `Favourite ${entry.name}`);
+    star.onclick = () => this.actions.toggleFavourite(entry.id);
+    return star;
   }
 
   private markShown(): void {
