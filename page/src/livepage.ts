@@ -240,6 +240,7 @@ export class LivePage {
     const spectrum = interpolator.sample(held ? Number.MAX_SAFE_INTEGER : nowMs);
     const sampleRate = clock.mode === 'fixed' ? analysis.fixedSampleRate : this.input.sampleRate();
     const drive = director.step(dt, nowMs, bandEnergies(spectrum, sampleRate, 1));
+    this.shownScene = drive.scene;
     this.input.onDrive(drive);
     const dateMs = clock.mode === 'fixed' ? FIXED_RUN_DATE_MS + nowMs : Date.now();
     engine.render(
@@ -247,7 +248,6 @@ export class LivePage {
       { spectrum, wave: analysis.wave, dateMs },
       this.exportAspect ?? (window.innerWidth || 1) / (window.innerHeight || 1),
     );
-    this.shownScene = drive.scene;
     return drive;
   }
 

@@ -32,6 +32,7 @@ export class MacroPanel {
       const top = el('div', 'slider-top');
       const value = el('span', 'slider-value');
       top.append(el('span', 'slider-name', `Macro ${n + 1}`), value);
+      const controls = el('div', 'macro-controls');
       const slider = el('input');
       slider.type = 'range';
       slider.min = '0';
@@ -42,7 +43,8 @@ export class MacroPanel {
       const menu = el('select', 'scene-select macro-target');
       menu.setAttribute('aria-label', `What Macro ${n + 1} drives`);
       menu.addEventListener('change', () => macros.map(n, readOption(menu.value)));
-      row.append(top, slider, menu);
+      controls.append(slider, menu);
+      row.append(top, controls);
       this.root.append(row);
       this.rows.push({ slider, value, menu });
     }
