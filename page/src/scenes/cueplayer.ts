@@ -44,8 +44,11 @@ export function captureCue(page: LivePage, name: string): Cue {
 export function recallCue(page: LivePage, cue: Cue, actions: CueActions): void {
   const library = { role: (id: string) => page.library.get(id)?.role };
   for (const step of recallPlan(cue, cue.name, library)) {
-    if (step.kind === 'param') actions.send(step.id, step.value);
-    else if (step.kind === 'scene') page.chooseScene(step.id);
+    // the host hears of the parameters that change, and of the mode always: a mode sent wins
+    // over Auto-Pilot's until the next phrase
+    if (step.kind === 'param') {
+      if (step.id === 'mode' || page.store.get(step.id) !== step.value) actions.send(step.id, step.value);
+    } else if (step.kind === 'scene') page.chooseScene(step.id);
     else if (step.kind === 'effect') page.setEffect(step.id);
     else if (step.kind === 'problem') actions.problem(step.message);
     else {
