@@ -68,7 +68,7 @@ export class CuePanel {
       this.grid,
       tools,
       this.favouritesOnly,
-      el('p', 'hint', 'Click a saved cue to bring its look back; ☆ marks a favourite scene'),
+      el('p', 'hint', 'Click a saved cue to bring its look back; the star on a scene makes it a favourite'),
     );
     state.subscribe(() => this.render());
     this.render();
