@@ -80,6 +80,8 @@ export class LivePage {
   engine: Engine | null = null;
   /** the library filter in the effect slot (null: none) */
   private effectId: string | null = null;
+  /** the user's favourite scenes, whether in the library or not */
+  private favouriteIds: string[] = [];
   /** what the user was told about library files dropped from the picture, the latest last */
   readonly sceneProblems: string[] = [];
   /** the scene of the last drawn frame */
@@ -99,6 +101,18 @@ export class LivePage {
     private readonly input: LivePageInput,
   ) {
     this.director = new Director(store, seed);
+    this.library.subscribe(() => this.offerFavourites());
+  }
+
+  /** Auto-Pilot goes through the library scenes of `ids` in their order while `only` (and there are some). */
+  setFavourites(ids: Iterable<string>, only: boolean): void {
+    this.favouriteIds = [...ids];
+    this.director.favouritesOnly = only;
+    this.offerFavourites();
+  }
+
+  private offerFavourites(): void {
+    this.director.favourites = this.favouriteIds.filter((id) => this.library.get(id)?.role === 'generator');
   }
 
   /** The renderer starts drawing, at the quality and size the page has now. */
@@ -226,6 +240,7 @@ export class LivePage {
     const spectrum = interpolator.sample(held ? Number.MAX_SAFE_INTEGER : nowMs);
     const sampleRate = clock.mode === 'fixed' ? analysis.fixedSampleRate : this.input.sampleRate();
     const drive = director.step(dt, nowMs, bandEnergies(spectrum, sampleRate, 1));
+    this.shownScene = drive.scene;
     this.input.onDrive(drive);
     const dateMs = clock.mode === 'fixed' ? FIXED_RUN_DATE_MS + nowMs : Date.now();
     engine.render(
@@ -233,7 +248,6 @@ export class LivePage {
       { spectrum, wave: analysis.wave, dateMs },
       this.exportAspect ?? (window.innerWidth || 1) / (window.innerHeight || 1),
     );
-    this.shownScene = drive.scene;
     return drive;
   }
 

@@ -25,6 +25,11 @@ import { UserSceneStore } from './scenes/userstore';
 import { ProblemList } from './ui/problems';
 import { ScenePanel } from './ui/scenepanel';
 import { SceneInputs } from './ui/sceneinputs';
+import { CuePanel } from './ui/cuepanel';
+import { MacroPanel } from './ui/macropanel';
+import { CueKeeper } from './scenes/cuekeeper';
+import { CueState } from './scenes/cuestate';
+import { MacroState, type MacroOwner } from './scenes/macrostate';
 
 /** Seed of the page's random generator: Auto-Pilot's choices and the transition styles. */
 const PAGE_SEED = 1;
@@ -61,6 +66,24 @@ const userStore = bridge.inPlugin ? null : UserSceneStore.open();
 const reportProblems = (found: readonly SceneProblem[]) => problems.addProblems(found);
 const importer = userStore && new SceneImporter(page.library, userStore, reportProblems);
 const inputKeeper = userStore && new InputKeeper(page.library, page.sceneSettings, userStore, reportProblems);
+
+/** Library entry `id` as the macros see it. */
+function macroOwner(id: string | null | number): MacroOwner | null {
+  const entry = typeof id === 'string' ? page.library.get(id) : undefined;
+  return entry ? { id: entry.id, inputs: entry.header.inputs } : null;
+}
+// the macros drive the inputs of the scene on screen and of the effect
+const macros = new MacroState({
+  owners: () => ({ scene: macroOwner(page.scene), effect: macroOwner(page.effect) }),
+  write: (id, input, value) => page.sceneSettings.set(id, input, value),
+});
+/** The page's own saved state: the cues, the favourites and the macro mapping. */
+const cueState = new CueState(macros);
+cueState.subscribe(() => {
+  page.setFavourites(cueState.bank.favourites, cueState.favouritesOnly);
+  scenePanel?.showFavourites();
+});
+const cueKeeper = userStore && new CueKeeper(cueState, userStore, reportProblems);
 
 /** The overlay follows what a frame drew: the heads-up name, the scene marked, its controls. */
 function showDrive(drive: Drive): void {
@@ -185,10 +208,19 @@ function mountScenes(overlay: Overlay): void {
       void importer?.forget(id);
     },
     importFiles: importer ? (files) => importer.import(files) : undefined,
+    isFavourite: (id) => cueState.bank.favourites.has(id),
+    toggleFavourite: (id) => {
+      cueState.bank.toggleFavourite(id);
+      cueState.changed();
+    },
   });
-  sceneInputs = new SceneInputs(page, (message) => problems.add(message));
+  sceneInputs = new SceneInputs(page, (message) => problems.add(message), new MacroPanel(macros));
+  const cuePanel = new CuePanel(page, cueState, {
+    send: (id, value) => bridge.send(id, value),
+    problem: (message) => problems.add(message),
+  });
   overlay.head.after(problems.root);
-  overlay.modeSection.after(scenePanel.root, sceneInputs.root);
+  overlay.modeSection.after(cuePanel.root, scenePanel.root, sceneInputs.root);
 }
 
 function mountExport(overlay: Overlay): ExportPanel {
@@ -231,6 +263,7 @@ function start(): void {
   // the test and benchmark hook reaches the page only through the live page's own methods
   installTestHook(hostGlobals, page, { overlay, exportPanel, standalone });
   void inputKeeper?.restore();
+  void cueKeeper?.restore();
   // the user's own scenes come in after the starter set
   void loadStarterSet(page.library)
     .then(

@@ -91,6 +91,7 @@ export function installTestHook(globals: Record<string, unknown>, page: LivePage
         mode,
         scene: page.scene,
         effect: page.effect,
+        palette: page.director.paletteIndex,
         name: modeInfo(mode).name,
         webgl: !!page.engine,
         scale: page.quality.state.scale,
@@ -147,6 +148,10 @@ export function installTestHook(globals: Record<string, unknown>, page: LivePage
     },
     setSceneInput(id: string, input: string, value: number | boolean | number[]) {
       page.sceneSettings.set(id, input, value);
+    },
+    /** The input values set on library entry `id`, by input name. */
+    sceneInputs(id: string) {
+      return Object.fromEntries(page.sceneSettings.values(id));
     },
     /** What the page told the user about library files it dropped, oldest first. */
     sceneProblems(): string[] {

@@ -11,6 +11,7 @@ import { MODE_COUNT, familyMode, modeInfo } from './modes';
 import { mulberry32 } from './rng';
 import { SceneChanges, type Blend } from './scenechanges';
 import { SceneChoice } from './scenechoice';
+import { nextFavourite } from './favourites';
 import { TRANSITION_STYLES, type SceneKey, type TransitionStyle } from './blendschedule';
 
 /** What the scenes are driven by in one display frame (besides the spectrum itself). */
@@ -130,6 +131,9 @@ export class Director {
   onsetsDetected = 0;
   /** the blends a change of scene takes, besides the crossfade between neighbouring variants */
   transitionStyles: readonly TransitionStyle[] = TRANSITION_STYLES;
+  /** the scenes Auto-Pilot goes through instead of the modes while `favouritesOnly` (none: the modes) */
+  favourites: readonly SceneKey[] = [];
+  favouritesOnly = false;
   private s: DirectorState;
   /** the user's library scene: kept through resets (an export draws what is on screen) */
   private readonly choice = new SceneChoice();
@@ -324,8 +328,12 @@ export class Director {
     if (this.store.get('autopilot')) {
       const change = this.s.pilot.beat(this.mode, this.store.get('palette'), this.s.level);
       if (change) {
-        this.s.autoMode = change.mode;
-        this.choice.choose(null);
+        const favourite = this.favouritesOnly ? nextFavourite(this.favourites, this.scene, this.s.random) : null;
+        if (typeof favourite === 'string') this.choice.choose(favourite);
+        else {
+          this.s.autoMode = favourite ?? change.mode;
+          this.choice.choose(null);
+        }
         this.s.blitzOffset = 0;
         if (change.palette !== null) this.s.autoPalette = change.palette;
         Object.assign(this.s.autoTargets, change.targets);

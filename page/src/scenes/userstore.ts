@@ -2,15 +2,19 @@
 // under its library id, holding the files it was read from (its .fs file, its .vs file and the
 // pictures it imports) by name and bytes. A scene that comes in again under the same name
 // replaces its record; removing the scene deletes it. Beside them, the input values the user set
-// on any library scene, one record per scene id.
+// on any library scene, one record per scene id, and the page's own saved state (the cues) as
+// one record.
 
 import type { ISFValue } from '../isf/values';
 import type { SceneFile } from './files';
 
 export const DATABASE_NAME = 'vexilune-scenes';
-const DATABASE_VERSION = 1;
+const DATABASE_VERSION = 2;
 const SCENES = 'scenes';
 const INPUTS = 'inputs';
+const STATE = 'state';
+/** The key of the page's own saved state in its store. */
+const PAGE_STATE = 'page';
 
 /** One kept scene: its library id and its files. */
 export interface KeptScene {
@@ -68,8 +72,9 @@ export class UserSceneStore {
         (_, reject) => (request.onblocked = () => reject(new Error('blocked by another tab'))),
       );
       request.onupgradeneeded = () => {
-        request.result.createObjectStore(SCENES, { keyPath: 'id' });
-        request.result.createObjectStore(INPUTS, { keyPath: 'id' });
+        const db = request.result;
+        for (const name of [SCENES, INPUTS, STATE])
+          if (!db.objectStoreNames.contains(name)) db.createObjectStore(name, { keyPath: 'id' });
       };
       return new UserSceneStore(await Promise.race([settled(request), blocked]));
     } catch {
@@ -133,6 +138,19 @@ export class UserSceneStore {
       if (Object.keys(kept).length) store.put({ id, values: kept });
       else store.delete(id);
     }
+    await committed(transaction);
+  }
+
+  /** The page's own saved state as it was kept (undefined: never kept). */
+  async pageState(): Promise<unknown> {
+    const record = await settled(this.db.transaction(STATE).objectStore(STATE).get(PAGE_STATE));
+    return (record as { value?: unknown } | undefined)?.value;
+  }
+
+  /** Keeps `value` (plain JSON) as the page's own saved state. */
+  async putPageState(value: unknown): Promise<void> {
+    const transaction = this.db.transaction(STATE, 'readwrite');
+    transaction.objectStore(STATE).put({ id: PAGE_STATE, value });
     await committed(transaction);
   }
 }

@@ -17,6 +17,7 @@ import {
 } from '../scenes/inputcontrols';
 import { readPicture, type SceneEntry } from '../scenes/library';
 import { el } from './dom';
+import type { MacroPanel } from './macropanel';
 
 /** How a control changes its input. */
 interface InputWriter {
@@ -241,10 +242,11 @@ export class SceneInputs {
   constructor(
     private readonly page: LivePage,
     private readonly onProblem: (message: string) => void,
+    private readonly macros: MacroPanel,
   ) {
     this.root.id = 'scene-inputs';
     this.root.hidden = true;
-    this.root.append(el('h2', 'sec-title', 'Scene controls'), this.body);
+    this.root.append(el('h2', 'sec-title', 'Scene controls'), this.body, macros.root);
     page.sceneSettings.subscribe(() => this.reflect());
   }
 
@@ -270,6 +272,7 @@ export class SceneInputs {
     this.controls = [];
     const blocks = owners.flatMap((owner, i) => (owner ? [this.block(owner, i ? 'Effect' : 'Scene')] : []));
     this.body.replaceChildren(...blocks);
+    this.macros.show(owners[0], owners[1]);
     this.root.hidden = !blocks.length;
     this.reflect();
   }

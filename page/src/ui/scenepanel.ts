@@ -17,11 +17,17 @@ export interface ScenePanelActions {
   remove(id: string): void;
   /** brings the user's files into the library; absent where the scenes come from elsewhere (the plug-in) */
   importFiles?: (files: readonly SceneFile[]) => Promise<readonly SceneEntry[]>;
+  /** whether scene `id` is one of the user's favourites */
+  isFavourite(id: string): boolean;
+  /** makes scene `id` a favourite, or no longer one */
+  toggleFavourite(id: string): void;
 }
 
 /** The files the import button offers. */
 const IMPORT_ACCEPT = ['.fs', '.vs', ...IMAGE_EXTENSIONS.map((extension) => '.' + extension)].join(',');
 
+const STAR_ICON =
+  '<svg viewBox="0 0 16 16" width="13" height="13" aria-hidden="true"><path stroke="currentColor" stroke-width="1.3" stroke-linejoin="round" d="M8 1.5l1.9 4.1 4.5.5-3.4 3 1 4.4L8 11.2l-4 2.3 1-4.4-3.4-3 4.5-.5z"/></svg>';
 const TRASH_ICON =
   '<svg viewBox="0 0 16 16" width="13" height="13" aria-hidden="true"><path fill="currentColor" d="M6 1h4l.5 1H14v1.5H2V2h3.5zM3.2 5h9.6l-.7 9.2c-.1.5-.5.8-1 .8H4.9c-.5 0-.9-.3-1-.8zm2.6 1.6.3 6.8h1.2l-.2-6.8zm3.2 0-.2 6.8h1.2l.3-6.8z"/></svg>';
 
@@ -141,6 +147,7 @@ export class ScenePanel {
       rows.push(block);
     }
     this.list.replaceChildren(...rows);
+    this.showFavourites();
     this.empty.textContent = !generators.length
       ? 'No scenes in the library yet.'
       : groups.length
@@ -159,6 +166,7 @@ export class ScenePanel {
     pick.title = description || name;
     pick.onclick = () => this.page.chooseScene(entry?.id ?? null);
     row.append(pick);
+    if (entry) row.append(this.star(entry));
     if (!entry) row.classList.add('builtin');
     if (entry?.origin === 'user') {
       const remove = el('button', 'scene-remove');
@@ -169,6 +177,24 @@ export class ScenePanel {
       row.append(remove);
     }
     return row;
+  }
+
+  /** The favourites changed elsewhere: the stars follow. */
+  showFavourites(): void {
+    for (const star of this.list.querySelectorAll<HTMLElement>('.scene-star')) {
+      const on = this.actions.isFavourite(star.closest<HTMLElement>('.scene-row')!.dataset.scene!);
+      star.classList.toggle('on', on);
+      star.setAttribute('aria-pressed', String(on));
+    }
+  }
+
+  private star(entry: SceneEntry): HTMLElement {
+    const star = el('button', 'scene-star');
+    star.innerHTML = STAR_ICON;
+    star.title = `${entry.name}: favourite`;
+    star.setAttribute('aria-label', `Favourite ${entry.name}`);
+    star.onclick = () => this.actions.toggleFavourite(entry.id);
+    return star;
   }
 
   private markShown(): void {
