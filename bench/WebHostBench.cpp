@@ -64,6 +64,10 @@ void tickCost()
     juce::String frameScript;
     for (size_t i = 0; i < processor.spectrumBytes.size(); ++i)
         processor.spectrumBytes[i] = (juce::uint8) (255 - i % 200); // three-digit values: the longest frames
+    WaveformSnapshot waveform; // two channels of five-character samples: the longest waveform
+    waveform.numChannels = WaveformSnapshot::maxChannels;
+    for (auto& channel : waveform.samples)
+        channel.fill (-1.0f);
 
     echo.collect();
     auto* energy = processor.parameters.getParameter ("energy");
@@ -72,7 +76,7 @@ void tickCost()
     const auto start = Clock::now();
     for (int tick = 0; tick < ticks; ++tick)
     {
-        bridge::writeFrameScript (frameScript, processor.spectrumBytes, 128.0, true);
+        bridge::writeFrameScript (frameScript, processor.spectrumBytes, waveform, 128.0, true);
         energy->setValueNotifyingHost ((float) (tick % 100) / 100.0f); // one parameter moves every tick
         const auto script = echo.collect();
         juce::ignoreUnused (script);
