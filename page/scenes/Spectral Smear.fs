@@ -18,8 +18,8 @@
 }*/
 
 //	A software renderer runs every pass's code for every pixel of every pass, whichever branch the
-//	pixel takes, so the passes share their one read of the history and are kept lean: exact audio
-//	reads (texelFetch), no arc tangent.
+//	pixel takes, so the passes share their one read of the history and are kept lean: an exact
+//	audio read (texelFetch), no angles, no square roots.
 
 void main() {
 	vec2 uv = isf_FragNormCoord;
@@ -31,12 +31,12 @@ void main() {
 	vec2 back = (p + vec2(-p.y, p.x) * turn) * (1.0 - zoom) * vec2(RENDERSIZE.y / RENDERSIZE.x, 1.0) + 0.5;
 	vec3 light = IMG_NORM_PIXEL(history, PASSINDEX == 0 ? back : uv).rgb;
 	if (PASSINDEX == 0) {
-		//	the spectrum round a ring, the bass at the top and bottom, measured round a diamond
-		float r = length(p);
-		float bin = 1.0 - abs(p.y) / (abs(p.x) + abs(p.y) + 1e-4);
+		//	the spectrum round a ring, from the bass at the top and bottom out to either side
+		float bin = min(abs(p.x) * 3.0, 1.0);
 		float level = texelFetch(spectrum, ivec2(bin * bin * 0.6 * IMG_SIZE(spectrum).x, 0), 0).r;
-		float edge = 0.13 + 0.2 * level + 0.02 * sin(bin * 12.0 + TIME * 2.0);
-		float ring = clamp(1.0 - abs(r - edge) * 18.0, 0.0, 1.0) * (0.7 + 1.5 * level + beat);
+		float edge = 0.13 + 0.2 * level + 0.02 * fract(TIME * 0.5);
+		//	across the ring in squared distances from the centre, which saves a square root
+		float ring = clamp(1.0 - abs(dot(p, p) - edge * edge) * 9.0 / edge, 0.0, 1.0) * (0.7 + 1.5 * level + beat);
 		gl_FragColor = vec4(light * trail + mix(colorA.rgb, colorB.rgb, bin) * ring, 1.0);
 	} else {
 		//	the history holds light above 1 where trails pile up: brought back into range softly

@@ -17,9 +17,7 @@
 //	on a software renderer.
 
 float hash(vec2 p) {
-	p = fract(p * vec2(0.3183, 0.3679));
-	p += dot(p, p.yx + 19.19);
-	return fract(p.x * p.y);
+	return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.545);
 }
 
 //	one layer of stars, `z` (0..1) of the way from far to near, one star to a cell; sizes are in
