@@ -124,9 +124,17 @@ describe('the scene browser', () => {
     await importFiles(page, ['Input Swatches.fs', 'Audio Scope.fs']);
     await row(page, SWATCHES).waitFor();
     assert.equal(await page.locator('#scenes .scene-status').textContent(), 'Added 2 scenes');
+    // the user's own scenes by group (the starter set is listed too)
     const groups = await page
       .locator('#scenes .scene-group')
-      .evaluateAll((gs) => gs.map((g) => [...g.children].map((c) => c.textContent.replace('yours', '').trim())));
+      .evaluateAll((gs) =>
+        gs
+          .map((g) => [
+            g.firstChild.textContent.trim(),
+            ...[...g.querySelectorAll('.scene-row[data-scene^="user/"] .scene-name')].map((n) => n.textContent.trim()),
+          ])
+          .filter((group) => group.length > 1),
+      );
     assert.deepEqual(groups, [
       ['Audio', 'Audio Scope'],
       ['Utility', 'Input Swatches'],
@@ -139,7 +147,9 @@ describe('the scene browser', () => {
       ['no such scene', []],
     ]) {
       await page.fill('#scenes .scene-search', query);
-      const names = await page.locator('#scenes .scene-group .scene-name').allTextContents();
+      const names = await page
+        .locator('#scenes .scene-group .scene-row[data-scene^="user/"] .scene-name')
+        .allTextContents();
       assert.deepEqual(names, visible, query);
     }
     assert.match(await page.locator('#scenes .scene-empty').textContent(), /No scene matches “no such scene”/);
@@ -228,7 +238,8 @@ describe('the scene browser', () => {
     await importFiles(page, ['Input Swatches.fs', 'Invert.fs']);
     await choose(page, SWATCHES);
     const options = await page.locator('#scene-effect option').allTextContents();
-    assert.deepEqual(options, ['None', 'Invert']);
+    assert.equal(options[0], 'None');
+    assert.ok(options.includes('Invert'), options.join());
     await page.evaluate(() => window.__vexiluneTest.freeze());
     const plain = await thirds(page);
     await page.selectOption('#scene-effect', 'user/Invert.fs');
@@ -261,17 +272,23 @@ describe('the scene browser', () => {
       page
         .locator('#scenes .style-toggle')
         .evaluateAll((ts) => ts.map((t) => [t.textContent, t.getAttribute('aria-pressed')]));
-    assert.deepEqual(await pressed(), [
+    // the built-in blends are on, the library's transitions (the starter set's too) off
+    const before = await pressed();
+    assert.deepEqual(before.slice(0, 3), [
       ['Crossfade', 'true'],
       ['Zoom', 'true'],
       ['Wipe', 'true'],
-      ['Slide Wipe', 'false'],
     ]);
+    assert.deepEqual(
+      before.filter(([name]) => name === 'Slide Wipe'),
+      [['Slide Wipe', 'false']],
+    );
+    assert.ok(before.slice(3).every(([, on]) => on === 'false'));
     await toggle('user/Slide Wipe.fs').click();
     for (const style of ['crossfade', 'zoom', 'wipe']) await toggle(style).click();
     assert.deepEqual(
-      (await pressed()).map(([, on]) => on),
-      ['false', 'false', 'false', 'true'],
+      (await pressed()).filter(([, on]) => on === 'true'),
+      [['Slide Wipe', 'true']],
     );
     assert.equal(await toggle('user/Slide Wipe.fs').isDisabled(), true, 'the last one on stays on');
 
@@ -356,7 +373,10 @@ describe("the user's files", () => {
     await row(page, STAMP).waitFor({ state: 'detached' });
     // back to the scene chosen before it, at once
     await page.waitForFunction((id) => window.__vexiluneTest.info().scene === id, SWATCHES);
-    const ids = async () => (await page.evaluate(() => window.__vexiluneTest.scenes())).map((s) => s.id);
+    const ids = async () =>
+      (await page.evaluate(() => window.__vexiluneTest.scenes()))
+        .map((s) => s.id)
+        .filter((id) => id.startsWith('user/'));
     assert.deepEqual(await ids(), [SWATCHES]);
     await page.reload();
     await rest(page);

@@ -15,6 +15,9 @@ import { el } from './ui/dom';
 import { pageFrameRenderer } from './export/pagerenderer';
 import { DownloadSink } from './export/sink';
 import { PluginSink, pluginSavesExports } from './export/pluginsink';
+import { pluginFunctions, type PluginFunctions } from './export/nativefunction';
+import { SceneFolders } from './scenes/folders';
+import { NATIVE_FUNCTIONS } from './core/contract';
 import { browserSavesFiles, SaveFileSink } from './export/savefilesink';
 import type { Drive } from './core/director';
 import { categoryOf } from './scenes/catalog';
@@ -62,8 +65,18 @@ const page = new LivePage(store, PAGE_SEED, {
 });
 // outside the plug-in the user's own scene files come in from the overlay, and they and the
 // values set on the scenes stay in the browser
+let native: PluginFunctions | null = null;
+/** The plug-in's native functions (null outside it), one caller for the whole page. */
+const nativeFunctions = (): PluginFunctions | null => (native ??= pluginFunctions(hostGlobals));
 const userStore = bridge.inPlugin ? null : UserSceneStore.open();
 const reportProblems = (found: readonly SceneProblem[]) => problems.addProblems(found);
+/** True inside a plug-in that serves scene folders (it has their native functions). */
+const pluginHasFolders = (): boolean => !!nativeFunctions()?.names.includes(NATIVE_FUNCTIONS.scenesOpenFolder);
+// inside such a plug-in, the scenes of the folders on disk
+const folders = new SceneFolders(page.library, {
+  onProblems: reportProblems,
+  onIndex: (index) => scenePanel?.showFolders(index),
+});
 const importer = userStore && new SceneImporter(page.library, userStore, reportProblems);
 const inputKeeper = userStore && new InputKeeper(page.library, page.sceneSettings, userStore, reportProblems);
 
@@ -200,6 +213,15 @@ function listenToDrops(): void {
   });
 }
 
+/** Opens the user's scenes folder in the file manager (the plug-in makes it first when it is missing). */
+async function openScenesFolder(): Promise<void> {
+  const functions = nativeFunctions();
+  if (!functions?.names.includes(NATIVE_FUNCTIONS.scenesOpenFolder))
+    return problems.add('This version of the plug-in cannot open the scenes folder.');
+  if ((await functions.call(NATIVE_FUNCTIONS.scenesOpenFolder)()) !== true)
+    problems.add('The scenes folder could not be made or opened.');
+}
+
 /** The Scenes section and the scene controls below the Visual Mode, the problems under the heading. */
 function mountScenes(overlay: Overlay): void {
   scenePanel = new ScenePanel(page, {
@@ -208,6 +230,7 @@ function mountScenes(overlay: Overlay): void {
       void importer?.forget(id);
     },
     importFiles: importer ? (files) => importer.import(files) : undefined,
+    openFolder: pluginHasFolders() ? () => openScenesFolder() : undefined,
     isFavourite: (id) => cueState.bank.favourites.has(id),
     toggleFavourite: (id) => {
       cueState.bank.toggleFavourite(id);
@@ -228,7 +251,8 @@ function mountExport(overlay: Overlay): ExportPanel {
   const panel = new ExportPanel({
     renderer: (autoPilot) => (page.engine ? pageFrameRenderer(page, canvas, autoPilot) : null),
     sink: () => {
-      if (pluginSavesExports(hostGlobals)) return new PluginSink(hostGlobals);
+      const functions = nativeFunctions();
+      if (pluginSavesExports(functions)) return new PluginSink(functions);
       return browserSavesFiles(hostGlobals) ? new SaveFileSink(hostGlobals) : new DownloadSink();
     },
   });
@@ -270,7 +294,8 @@ function start(): void {
       (found) => found.forEach((problem) => console.warn('[vexilune] starter scene', problem.file, problem.message)),
       (e) => console.warn('[vexilune] the starter set could not be loaded', e),
     )
-    .then(() => importer?.restore());
+    .then(() => importer?.restore())
+    .then(() => pluginHasFolders() && folders.start());
   requestAnimationFrame(loop);
 }
 

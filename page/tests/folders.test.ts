@@ -8,9 +8,12 @@ import {
   sceneSignature,
   SceneFolders,
   SCENES_ON_DISK,
+  type DiskIndex,
+  type DiskRoot,
   type DiskScene,
 } from '../src/scenes/folders';
 import { SceneLibrary, type SceneProblem } from '../src/scenes/library';
+import { folderSummary } from '../src/ui/scenepanel';
 
 const BASE = new URL(SCENES_ON_DISK, 'http://127.0.0.1:8123/');
 const GENERATOR = (colour: string) => `/*{ "ISFVSN": "2" }*/\nvoid main() { gl_FragColor = vec4(${colour}); }`;
@@ -268,5 +271,46 @@ describe('scene folders in the library', () => {
     folders.stop();
     await vi.advanceTimersByTimeAsync(5000);
     expect(versionReads()).toBe(8);
+  });
+});
+
+describe('the folders the overlay names', () => {
+  const index = (roots: DiskRoot[], scenes: string[], skipped = 0): DiskIndex => ({
+    version: 1,
+    roots,
+    scenes: scenes.map((root, i) => ({
+      root,
+      path: `s${i}.fs`,
+      name: `s${i}`,
+      size: 1,
+      modified: 1,
+      sha256: '',
+      role: 'generator',
+      description: '',
+      files: [],
+    })),
+    skipped: Array.from({ length: skipped }, () => ({ root: 'user', path: 'x', reason: 'too large' })),
+  });
+
+  it.each([
+    [
+      'no folder yet',
+      index([{ id: 'user', present: false, truncated: false }], []),
+      'No scenes folder yet: Open scenes folder makes it.',
+    ],
+    [
+      'the user folder and a shared one that holds too many files',
+      index(
+        [
+          { id: 'user', present: true, truncated: false },
+          { id: 'isf-shared', present: true, truncated: true },
+        ],
+        ['user', 'isf-shared', 'isf-shared'],
+        2,
+      ),
+      'Read: your scenes folder (1 scene), shared ISF folder (isf-shared) (2 scenes, more files than are read). 2 files left out.',
+    ],
+  ])('%s', (_, given, said) => {
+    expect(folderSummary(given)).toBe(said);
   });
 });

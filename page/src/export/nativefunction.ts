@@ -31,3 +31,21 @@ export function nativeFunctionCaller(backend: NativeBackend): (name: string) => 
       });
     };
 }
+
+/** What the framework puts on window inside the plug-in: the backend and the registered functions' names. */
+export interface JuceGlobals {
+  __JUCE__?: { backend?: NativeBackend; initialisationData?: { __juce__functions?: string[] } };
+}
+
+/** The plug-in's native functions: their names, and calls that share the page's one sequence of result ids. */
+export interface PluginFunctions {
+  readonly names: readonly string[];
+  call(name: string): NativeFunction;
+}
+
+/** The plug-in's native functions, or null outside the plug-in. Make one for the whole page. */
+export function pluginFunctions(globals: JuceGlobals): PluginFunctions | null {
+  const backend = globals.__JUCE__?.backend;
+  if (!backend) return null;
+  return { names: globals.__JUCE__?.initialisationData?.__juce__functions ?? [], call: nativeFunctionCaller(backend) };
+}

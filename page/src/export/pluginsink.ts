@@ -4,19 +4,21 @@
 
 import { EXPORT_CONTAINERS, NATIVE_FUNCTIONS } from '../core/contract';
 import { base64Of } from './base64';
-import { nativeFunctionCaller, type NativeBackend, type NativeFunction } from './nativefunction';
+import type { NativeFunction, PluginFunctions } from './nativefunction';
 import type { ExportSink } from './sink';
 
-interface JuceGlobals {
-  __JUCE__?: { backend?: NativeBackend; initialisationData?: { __juce__functions?: string[] } };
-}
+const EXPORT_FUNCTIONS = [
+  NATIVE_FUNCTIONS.exportOpen,
+  NATIVE_FUNCTIONS.exportWrite,
+  NATIVE_FUNCTIONS.exportFinish,
+  NATIVE_FUNCTIONS.exportAbort,
+];
 
 const WRITE_PIECE_BYTES = 1 << 20;
 
 /** True when the page runs in a plug-in that saves exports. */
-export function pluginSavesExports(globals: JuceGlobals): boolean {
-  const names = globals.__JUCE__?.initialisationData?.__juce__functions ?? [];
-  return !!globals.__JUCE__?.backend && Object.values(NATIVE_FUNCTIONS).every((f) => names.includes(f));
+export function pluginSavesExports(functions: PluginFunctions | null): functions is PluginFunctions {
+  return !!functions && EXPORT_FUNCTIONS.every((name) => functions.names.includes(name));
 }
 
 export class PluginSink implements ExportSink {
@@ -25,12 +27,11 @@ export class PluginSink implements ExportSink {
   private readonly exportFinish: NativeFunction;
   private readonly exportAbort: NativeFunction;
 
-  constructor(globals: JuceGlobals) {
-    const native = nativeFunctionCaller(globals.__JUCE__!.backend!);
-    this.exportOpen = native(NATIVE_FUNCTIONS.exportOpen);
-    this.exportWrite = native(NATIVE_FUNCTIONS.exportWrite);
-    this.exportFinish = native(NATIVE_FUNCTIONS.exportFinish);
-    this.exportAbort = native(NATIVE_FUNCTIONS.exportAbort);
+  constructor(functions: PluginFunctions) {
+    this.exportOpen = functions.call(NATIVE_FUNCTIONS.exportOpen);
+    this.exportWrite = functions.call(NATIVE_FUNCTIONS.exportWrite);
+    this.exportFinish = functions.call(NATIVE_FUNCTIONS.exportFinish);
+    this.exportAbort = functions.call(NATIVE_FUNCTIONS.exportAbort);
   }
 
   async open(suggestedName: string, mimeType: string): Promise<boolean> {

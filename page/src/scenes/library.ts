@@ -95,7 +95,7 @@ export class SceneLibrary {
         const images = await loadImages(header, pictures);
         const entry: SceneEntry = {
           id,
-          name: scene.fragment.name.replace(/\.fs$/i, ''),
+          name: baseName(scene.fragment.name).replace(/\.fs$/i, ''),
           origin,
           role: header.role,
           header,

@@ -4,6 +4,7 @@
 // the pool of transitions scene changes pick from.
 
 import type { SceneKey } from '../core/blendschedule';
+import type { DiskIndex } from '../scenes/folders';
 import type { LivePage } from '../livepage';
 import { groupByCategory } from '../scenes/catalog';
 import { IMAGE_EXTENSIONS, type SceneFile } from '../scenes/files';
@@ -17,6 +18,8 @@ export interface ScenePanelActions {
   remove(id: string): void;
   /** brings the user's files into the library; absent where the scenes come from elsewhere (the plug-in) */
   importFiles?: (files: readonly SceneFile[]) => Promise<readonly SceneEntry[]>;
+  /** shows the user's scenes folder in the file manager; absent outside the plug-in */
+  openFolder?: () => Promise<void>;
   /** whether scene `id` is one of the user's favourites */
   isFavourite(id: string): boolean;
   /** makes scene `id` a favourite, or no longer one */
@@ -31,6 +34,21 @@ const STAR_ICON =
 const TRASH_ICON =
   '<svg viewBox="0 0 16 16" width="13" height="13" aria-hidden="true"><path fill="currentColor" d="M6 1h4l.5 1H14v1.5H2V2h3.5zM3.2 5h9.6l-.7 9.2c-.1.5-.5.8-1 .8H4.9c-.5 0-.9-.3-1-.8zm2.6 1.6.3 6.8h1.2l-.2-6.8zm3.2 0-.2 6.8h1.2l.3-6.8z"/></svg>';
 
+/** What the folders on disk gave: "Read: your scenes folder (3 scenes), shared ISF folder (12 scenes)". */
+export function folderSummary(index: DiskIndex): string {
+  const label = (root: string) => (root === 'user' ? 'your scenes folder' : `shared ISF folder (${root})`);
+  const read = index.roots
+    .filter((root) => root.present)
+    .map((root) => {
+      const scenes = index.scenes.filter((scene) => scene.root === root.id).length;
+      return `${label(root.id)} (${scenes} scene${scenes === 1 ? '' : 's'}${root.truncated ? ', more files than are read' : ''})`;
+    });
+  const skipped = index.skipped.length
+    ? ` ${index.skipped.length} file${index.skipped.length === 1 ? '' : 's'} left out.`
+    : '';
+  return (read.length ? `Read: ${read.join(', ')}.` : 'No scenes folder yet: Open scenes folder makes it.') + skipped;
+}
+
 export class ScenePanel {
   readonly root = el('section', 'sec scenes');
   private readonly search = el('input', 'scene-search');
@@ -39,6 +57,7 @@ export class ScenePanel {
   private readonly effect = el('select', 'scene-select');
   private readonly styles = el('div', 'style-toggles');
   private readonly status = el('p', 'hint scene-status');
+  private readonly folders = el('p', 'hint scene-folders');
   /** the scene on screen, as the list marks it */
   private shown: SceneKey | null = null;
   private shownEffect: string | null = null;
@@ -59,6 +78,7 @@ export class ScenePanel {
     this.root.append(this.search, this.list, this.empty);
 
     if (actions.importFiles) this.root.append(this.importRow());
+    if (actions.openFolder) this.root.append(this.folderRow(actions.openFolder));
 
     const effectField = el('label', 'scene-field');
     effectField.append(el('span', 'scene-label', 'Effect'), this.effect);
@@ -113,6 +133,23 @@ export class ScenePanel {
     const wrap = el('div');
     wrap.append(row, this.status);
     return wrap;
+  }
+
+  private folderRow(open: () => Promise<void>): HTMLElement {
+    const row = el('div', 'scene-import');
+    const button = el('button', 'btn', 'Open scenes folder');
+    button.id = 'scene-open-folder';
+    button.onclick = () => void open();
+    row.append(button, el('span', 'hint', '.fs files put there appear here'));
+    const wrap = el('div');
+    this.folders.id = 'scene-folders';
+    wrap.append(row, this.folders);
+    return wrap;
+  }
+
+  /** Says which folders on disk the plug-in read, how many scenes each gave, and which hold too many files. */
+  showFolders(index: DiskIndex): void {
+    this.folders.textContent = folderSummary(index);
   }
 
   /** One render for any number of library changes in a frame (a start-up restores many). */
