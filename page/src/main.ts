@@ -25,6 +25,8 @@ import { UserSceneStore } from './scenes/userstore';
 import { ProblemList } from './ui/problems';
 import { ScenePanel } from './ui/scenepanel';
 import { SceneInputs } from './ui/sceneinputs';
+import { ThumbnailStore } from './scenes/thumbstore';
+import { Thumbnails } from './ui/thumbnails';
 
 /** Seed of the page's random generator: Auto-Pilot's choices and the transition styles. */
 const PAGE_SEED = 1;
@@ -61,6 +63,13 @@ const userStore = bridge.inPlugin ? null : UserSceneStore.open();
 const reportProblems = (found: readonly SceneProblem[]) => problems.addProblems(found);
 const importer = userStore && new SceneImporter(page.library, userStore, reportProblems);
 const inputKeeper = userStore && new InputKeeper(page.library, page.sceneSettings, userStore, reportProblems);
+// the scene browser's thumbnails, drawn on the renderer's context between frames except during an
+// export, and kept in the browser outside the plug-in
+const thumbnails = new Thumbnails({
+  context: () => (page.engine?.renderer.getContext() as WebGL2RenderingContext | undefined) ?? null,
+  mayDraw: () => page.clock.mode !== 'fixed',
+  store: bridge.inPlugin ? Promise.resolve(null) : ThumbnailStore.open(),
+});
 
 /** The overlay follows what a frame drew: the heads-up name, the scene marked, its controls. */
 function showDrive(drive: Drive): void {
@@ -126,6 +135,7 @@ function startRenderer(canvas: HTMLCanvasElement): void {
   canvas.addEventListener('webglcontextrestored', () => {
     try {
       page.engine?.rebuild();
+      thumbnails.contextRestored();
     } catch (e) {
       console.warn('[vexilune] could not rebuild after context loss', e);
     }
@@ -185,6 +195,7 @@ function mountScenes(overlay: Overlay): void {
       void importer?.forget(id);
     },
     importFiles: importer ? (files) => importer.import(files) : undefined,
+    thumbnail: (entry) => thumbnails.element(entry),
   });
   sceneInputs = new SceneInputs(page, (message) => problems.add(message));
   overlay.head.after(problems.root);
@@ -229,7 +240,7 @@ function start(): void {
   listenToKeys();
   listenToDrops();
   // the test and benchmark hook reaches the page only through the live page's own methods
-  installTestHook(hostGlobals, page, { overlay, exportPanel, standalone });
+  installTestHook(hostGlobals, page, { overlay, exportPanel, standalone, thumbnails });
   void inputKeeper?.restore();
   // the user's own scenes come in after the starter set
   void loadStarterSet(page.library)

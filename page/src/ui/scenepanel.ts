@@ -1,5 +1,5 @@
-// The overlay's Scenes section: the library's generators grouped by category with a search box
-// (the one on screen marked, a click puts it on screen, the built-in modes one click away, the
+// The overlay's Scenes section: the library's generators grouped by category with a search box,
+// each with its thumbnail (the one on screen marked, a click puts it on screen, the built-in modes one click away, the
 // user's own removable), the user's files coming in (outside the plug-in), the effect slot and
 // the pool of transitions scene changes pick from.
 
@@ -17,6 +17,8 @@ export interface ScenePanelActions {
   remove(id: string): void;
   /** brings the user's files into the library; absent where the scenes come from elsewhere (the plug-in) */
   importFiles?: (files: readonly SceneFile[]) => Promise<readonly SceneEntry[]>;
+  /** the picture of scene `entry` its row shows */
+  thumbnail(entry: SceneEntry): HTMLElement;
 }
 
 /** The files the import button offers. */
@@ -154,6 +156,7 @@ export class ScenePanel {
     const row = el('div', 'scene-row');
     row.dataset.scene = entry?.id ?? '';
     const pick = el('button', 'scene-pick');
+    if (entry) pick.append(this.actions.thumbnail(entry));
     pick.append(el('span', 'scene-name', name));
     if (entry?.origin === 'user') pick.append(el('span', 'scene-tag', 'yours'));
     pick.title = description || name;

@@ -1,0 +1,90 @@
+// The scene browser's thumbnails: an <img> per row that shows the picture of the scene, drawn by
+// the page itself on its own context one at a time between frames, never during a video export,
+// kept per content hash in memory and (where the page is given a store) in the browser. Until a
+// thumbnail is there, and when it cannot be drawn, the row shows a neutral placeholder.
+
+import { drawThumbnail, THUMBNAIL_SIZE, type ThumbnailPixels } from '../render/isf/thumbdraw';
+import type { SceneEntry } from '../scenes/library';
+import { ThumbnailCache, type ThumbnailState } from '../scenes/thumbcache';
+import type { ThumbnailStore } from '../scenes/thumbstore';
+import { el } from './dom';
+
+/** What the thumbnails ask of the page. */
+export interface ThumbnailHost {
+  /** the renderer's context; null while there is none */
+  context(): WebGL2RenderingContext | null;
+  /** false while nothing but the page's own frames may be drawn (a video export) */
+  mayDraw(): boolean;
+  /** where thumbnails are kept between visits (null: they last this visit) */
+  store: Promise<ThumbnailStore | null>;
+}
+
+/** `pixels` as a PNG file. */
+function encode(pixels: ThumbnailPixels): Promise<Blob> {
+  const canvas = el('canvas');
+  canvas.width = pixels.width;
+  canvas.height = pixels.height;
+  canvas.getContext('2d')!.putImageData(new ImageData(pixels.data, pixels.width, pixels.height), 0, 0);
+  return new Promise((resolve, reject) =>
+    canvas.toBlob(
+      (blob) => (blob ? resolve(blob) : reject(new Error('the picture could not be encoded'))),
+      'image/png',
+    ),
+  );
+}
+
+/** Between this frame and the next: after the frame's own drawing, before the next one's. */
+function afterFrame(run: () => void): void {
+  requestAnimationFrame(() => setTimeout(run));
+}
+
+export class Thumbnails {
+  private readonly cache: ThumbnailCache<SceneEntry, Blob>;
+  private readonly urls = new WeakMap<Blob, string>();
+
+  constructor(host: ThumbnailHost) {
+    this.cache = new ThumbnailCache({
+      load: async (hash) => (await host.store)?.get(hash),
+      keep: async (hash, picture) => (await host.store)?.put(hash, picture),
+      draw: async (entry) => {
+        const gl = host.context();
+        if (!gl) throw new Error('the page draws nothing without WebGL 2');
+        return encode(drawThumbnail(gl, entry));
+      },
+      schedule: afterFrame,
+      mayDraw: host.mayDraw,
+    });
+  }
+
+  /** The thumbnail of library scene `entry`, filled in when it has been drawn. */
+  element(entry: SceneEntry): HTMLImageElement {
+    const image = el('img', 'scene-thumb');
+    image.alt = '';
+    image.width = THUMBNAIL_SIZE.width;
+    image.height = THUMBNAIL_SIZE.height;
+    image.dataset.hash = entry.hash;
+    this.show(
+      image,
+      this.cache.request(entry.hash, entry, (state) => this.show(image, state)),
+    );
+    return image;
+  }
+
+  /** The graphics context came back: the thumbnails it failed are drawn again. */
+  contextRestored(): void {
+    this.cache.retryFailed();
+  }
+
+  /** Draws so far and thumbnails waiting to be drawn. */
+  get figures(): { drawn: number; waiting: number } {
+    return { drawn: this.cache.drawn, waiting: this.cache.waiting };
+  }
+
+  private show(image: HTMLImageElement, state: ThumbnailState<Blob>): void {
+    image.dataset.thumb = state.kind;
+    if (state.kind !== 'ready') return image.removeAttribute('src');
+    let url = this.urls.get(state.picture);
+    if (!url) this.urls.set(state.picture, (url = URL.createObjectURL(state.picture)));
+    image.src = url;
+  }
+}
