@@ -136,7 +136,7 @@ export function installTestHook(globals: Record<string, unknown>, page: LivePage
       return (await page.library.add('user', given)).problems;
     },
     scenes() {
-      return page.library.list().map(({ id, name, role }) => ({ id, name, role }));
+      return page.library.list().map(({ id, name, role, hash }) => ({ id, name, role, hash }));
     },
     chooseScene(id: string | null) {
       page.chooseScene(id);

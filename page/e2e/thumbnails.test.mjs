@@ -1,0 +1,252 @@
+// End-to-end: the scene browser's thumbnails in the built page in Debian's Chromium (software
+// WebGL), served by a real local HTTP server process: drawn by the page between its own frames,
+// one per file text, kept in IndexedDB across a reload, a placeholder for a file that does not
+// compile, none drawn while the clock runs in fixed steps; the live frame times are printed.
+import { test, before, after, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { startServer, launch, pageDir, nameContractGlobals } from './harness.mjs';
+
+const VIEW = { width: 480, height: 270 };
+const FIXTURES = path.join(pageDir, 'tests/fixtures/isf');
+const text = (name) => readFileSync(path.join(FIXTURES, name), 'utf8');
+/** Generators of the fixtures: single and multi-pass, persistent and float buffers, audio. */
+const GENERATORS = [
+  'Round Glow.fs',
+  'Clock Bars.fs',
+  'Audio Scope.fs',
+  'Pass Chain.fs',
+  'Tally.fs',
+  'HDR Carry.fs',
+  'Input Swatches.fs',
+];
+/** Listed elsewhere than the browser: a filter and a transition. */
+const NOT_LISTED = ['Invert.fs', 'Slide Wipe.fs'];
+/**
+ * Files that read but do not build: a misspelt name, a vertex shader naming what nobody declares,
+ * stages that disagree on a varying (a link error).
+ */
+const BROKEN_SCENES = ['Typo Glow.fs', 'Wobble.fs', 'Shade Mismatch.fs'];
+const BROKEN = [...BROKEN_SCENES, 'Wobble.vs', 'Shade Mismatch.vs'];
+const files = (names) => Object.fromEntries(names.map((name) => [name, text(name)]));
+const id = (name) => `user/${name}`;
+/** The thumbnail's picture as the tests read it. */
+const SHOT = { width: 32, height: 18 };
+
+let server, browser;
+before(async () => {
+  server = await startServer(pageDir);
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+async function open(context) {
+  context ??= await browser.newContext({ viewport: VIEW });
+  const page = await context.newPage();
+  await nameContractGlobals(page);
+  const problems = [];
+  page.on('pageerror', (e) => problems.push('pageerror: ' + e.message));
+  page.on('requestfailed', (r) => problems.push('requestfailed: ' + r.url()));
+  await load(page);
+  return { page, context, problems };
+}
+
+async function load(page) {
+  await page.goto(server.url + 'dist/index.html');
+  await page.waitForFunction(() => window.__vexiluneTest?.info().webgl && document.getElementById('scenes'));
+  await settled(page);
+}
+
+const addScenes = (page, given) => page.evaluate((given) => window.__vexiluneTest.addScenes(given), given);
+const figures = (page) => page.evaluate(() => window.__vexiluneTest.thumbnails());
+
+/** Waits until every generator of the library is listed with its thumbnail drawn or failed. */
+async function settled(page) {
+  await page.waitForFunction(
+    () =>
+      window.__vexiluneTest
+        .scenes()
+        .filter((scene) => scene.role === 'generator')
+        .every((scene) => {
+          const img = document.querySelector(`#scenes .scene-row[data-scene="${CSS.escape(scene.id)}"] .scene-thumb`);
+          if (img?.dataset.hash !== scene.hash) return false;
+          return img.dataset.thumb === 'failed' || (img.dataset.thumb === 'ready' && img.complete);
+        }),
+    undefined,
+    { timeout: 60000 },
+  );
+}
+
+/** Each listed scene's thumbnail: its state, hash and picture (SHOT-sized RGBA, none unless ready). */
+const thumbnails = (page) =>
+  page.evaluate(({ width, height }) => {
+    const canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    const ctx = canvas.getContext('2d', { willReadFrequently: true });
+    const rows = [...document.querySelectorAll('#scenes .scene-row')].filter((row) => row.dataset.scene);
+    return Object.fromEntries(
+      rows.map((row) => {
+        const img = row.querySelector('.scene-thumb');
+        let pixels = null;
+        if (img.dataset.thumb === 'ready') {
+          ctx.clearRect(0, 0, width, height);
+          ctx.drawImage(img, 0, 0, width, height);
+          pixels = [...ctx.getImageData(0, 0, width, height).data];
+        }
+        const size = [img.naturalWidth, img.naturalHeight];
+        return [row.dataset.scene, { state: img.dataset.thumb, hash: img.dataset.hash, size, pixels }];
+      }),
+    );
+  }, SHOT);
+
+/** How far a picture is from one flat colour: the spread of its luma. */
+function spread(pixels) {
+  const luma = [];
+  for (let i = 0; i < pixels.length; i += 4)
+    luma.push(0.2126 * pixels[i] + 0.7152 * pixels[i + 1] + 0.0722 * pixels[i + 2]);
+  return Math.max(...luma) - Math.min(...luma);
+}
+const meanLuma = (pixels) => {
+  let sum = 0;
+  for (let i = 0; i < pixels.length; i += 4)
+    sum += 0.2126 * pixels[i] + 0.7152 * pixels[i + 1] + 0.0722 * pixels[i + 2];
+  return sum / (pixels.length / 4);
+};
+/** Mean absolute difference of two pictures per channel value. */
+function difference(a, b) {
+  let sum = 0;
+  for (let i = 0; i < a.length; i++) if (i % 4 !== 3) sum += Math.abs(a[i] - b[i]);
+  return sum / ((a.length / 4) * 3);
+}
+
+/** Median, 95th percentile and longest of frame times in ms. */
+function frameFigures(times) {
+  const sorted = [...times].sort((a, b) => a - b);
+  const q = (p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))] ?? NaN;
+  return `${sorted.length} frames, median ${q(0.5).toFixed(1)} ms, p95 ${q(0.95).toFixed(1)} ms, longest ${(sorted.at(-1) ?? NaN).toFixed(1)} ms`;
+}
+
+describe('scene browser thumbnails', () => {
+  test('every generator gets a picture of its own, drawn once; a file that does not compile gets the placeholder; the frame times are printed', async () => {
+    const { page, context, problems } = await open();
+    const before = (await figures(page)).drawn;
+    // the live picture's frame times with nothing to draw, then while the thumbnails are drawn
+    await page.evaluate(() => window.__vexiluneTest.resetFrameTimes());
+    await page.waitForTimeout(2000);
+    const quiet = await page.evaluate(() => window.__vexiluneTest.frameTimes());
+    await page.evaluate(() => window.__vexiluneTest.resetFrameTimes());
+    const started = Date.now();
+    const refused = await addScenes(page, files([...GENERATORS, ...NOT_LISTED, ...BROKEN]));
+    assert.deepEqual(refused, []);
+    await settled(page);
+    const busyMs = Date.now() - started;
+    const busy = await page.evaluate(() => window.__vexiluneTest.frameTimes());
+    console.log(`  frame times without thumbnails: ${frameFigures(quiet)}`);
+    console.log(
+      `  frame times while ${GENERATORS.length + BROKEN_SCENES.length} thumbnails were drawn (${busyMs} ms): ${frameFigures(busy)}`,
+    );
+
+    const shown = await thumbnails(page);
+    assert.equal(
+      (await figures(page)).drawn - before,
+      GENERATORS.length + BROKEN_SCENES.length,
+      'one draw per listed file',
+    );
+    for (const name of NOT_LISTED) assert.equal(shown[id(name)], undefined, `${name} is not in the browser`);
+    for (const name of BROKEN_SCENES) {
+      assert.equal(shown[id(name)].state, 'failed', name);
+      assert.deepEqual(shown[id(name)].size, [0, 0], `${name}: the placeholder shows no picture`);
+    }
+    const pictures = GENERATORS.map((name) => {
+      const thumb = shown[id(name)];
+      assert.equal(thumb.state, 'ready', name);
+      assert.deepEqual(thumb.size, [128, 72], name);
+      assert.match(thumb.hash, /^[0-9a-f]{64}$/, name);
+      assert.ok(spread(thumb.pixels) > 20 || meanLuma(thumb.pixels) > 20, `${name} is not blank`);
+      return [name, thumb.pixels];
+    });
+    for (let i = 0; i < pictures.length; i++)
+      for (let j = i + 1; j < pictures.length; j++)
+        assert.ok(
+          difference(pictures[i][1], pictures[j][1]) > 3,
+          `${pictures[i][0]} and ${pictures[j][0]} look different`,
+        );
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('the same text is drawn once under any name, a changed file is drawn anew, and a reload draws none of them again', async () => {
+    const { page, context, problems } = await open();
+    const glow = text('Round Glow.fs');
+    const start = (await figures(page)).drawn;
+    await addScenes(page, { 'Round Glow.fs': glow, 'Glow Copy.fs': glow, 'Clock Bars.fs': text('Clock Bars.fs') });
+    await settled(page);
+    let shown = await thumbnails(page);
+    assert.equal((await figures(page)).drawn - start, 2);
+    assert.equal(shown[id('Glow Copy.fs')].hash, shown[id('Round Glow.fs')].hash);
+    assert.deepEqual(shown[id('Glow Copy.fs')].pixels, shown[id('Round Glow.fs')].pixels);
+    const first = shown[id('Round Glow.fs')];
+
+    // the same file again changes nothing; a file whose text changed is drawn anew
+    await addScenes(page, { 'Round Glow.fs': glow });
+    await settled(page);
+    assert.equal((await figures(page)).drawn - start, 2);
+    const edited = glow.replace('round(input) * 0.5', 'round(input) * 1.0');
+    assert.notEqual(edited, glow);
+    const refused = await addScenes(page, { 'Round Glow.fs': edited });
+    assert.deepEqual(refused, []);
+    await settled(page);
+    shown = await thumbnails(page);
+    const changed = shown[id('Round Glow.fs')];
+    assert.equal((await figures(page)).drawn - start, 3);
+    assert.notEqual(changed.hash, first.hash);
+    assert.ok(difference(changed.pixels, first.pixels) > 20, 'the new thumbnail shows the change');
+    assert.equal(shown[id('Glow Copy.fs')].hash, first.hash, 'the copy keeps its own');
+    const kept = {
+      'Round Glow.fs': changed,
+      'Glow Copy.fs': shown[id('Glow Copy.fs')],
+      'Clock Bars.fs': shown[id('Clock Bars.fs')],
+    };
+
+    await load(page);
+    const afterReload = (await figures(page)).drawn;
+    await addScenes(page, { 'Round Glow.fs': edited, 'Glow Copy.fs': glow, 'Clock Bars.fs': text('Clock Bars.fs') });
+    await settled(page);
+    shown = await thumbnails(page);
+    assert.equal((await figures(page)).drawn, afterReload, 'nothing drawn again after the reload');
+    for (const [name, before] of Object.entries(kept)) {
+      assert.equal(shown[id(name)].state, 'ready', name);
+      assert.equal(shown[id(name)].hash, before.hash, name);
+      assert.deepEqual(shown[id(name)].pixels, before.pixels, name);
+    }
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('no thumbnail is drawn while the page runs in fixed steps (an export); they are drawn once it is back', async () => {
+    const { page, context, problems } = await open();
+    const start = (await figures(page)).drawn;
+    await page.evaluate(() => window.__vexiluneTest.startFixed(30));
+    await addScenes(page, files(['Tally.fs', 'Pass Chain.fs']));
+    for (let i = 0; i < 20; i++) {
+      await page.evaluate(() => window.__vexiluneTest.stepFixed());
+      await page.waitForTimeout(50);
+    }
+    assert.deepEqual(await figures(page), { drawn: start, waiting: 2 });
+    const waiting = await thumbnails(page);
+    assert.equal(waiting[id('Tally.fs')].state, 'pending');
+    await page.evaluate(() => window.__vexiluneTest.unfreeze());
+    await settled(page);
+    assert.equal((await figures(page)).drawn - start, 2);
+    const shown = await thumbnails(page);
+    assert.equal(shown[id('Tally.fs')].state, 'ready');
+    assert.equal(shown[id('Pass Chain.fs')].state, 'ready');
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+});
