@@ -117,6 +117,8 @@ const meanLuma = (pixels) => {
     sum += 0.2126 * pixels[i] + 0.7152 * pixels[i + 1] + 0.0722 * pixels[i + 2];
   return sum / (pixels.length / 4);
 };
+/** True for a picture of one dark colour: nothing drawn. */
+const blank = (pixels) => spread(pixels) <= 20 && meanLuma(pixels) <= 20;
 /** Mean absolute difference of two pictures per channel value. */
 function difference(a, b) {
   let sum = 0;
@@ -167,7 +169,7 @@ describe('scene browser thumbnails', () => {
       assert.equal(thumb.state, 'ready', name);
       assert.deepEqual(thumb.size, [128, 72], name);
       assert.match(thumb.hash, /^[0-9a-f]{64}$/, name);
-      assert.ok(spread(thumb.pixels) > 20 || meanLuma(thumb.pixels) > 20, `${name} is not blank`);
+      assert.ok(!blank(thumb.pixels), `${name} is not blank`);
       return [name, thumb.pixels];
     });
     for (let i = 0; i < pictures.length; i++)
@@ -247,6 +249,34 @@ describe('scene browser thumbnails', () => {
     assert.equal(shown[id('Tally.fs')].state, 'ready');
     assert.equal(shown[id('Pass Chain.fs')].state, 'ready');
     assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test('a thumbnail drawn while the graphics context is lost shows the placeholder, and is drawn once the context is back', async () => {
+    const { page, context, problems } = await open();
+    await addScenes(page, files(['Clock Bars.fs']));
+    await settled(page);
+    await page.evaluate(() => {
+      window.__lose = document.getElementById('view').getContext('webgl2').getExtension('WEBGL_lose_context');
+      window.__lose.loseContext();
+    });
+    await addScenes(page, files(['Tally.fs']));
+    await settled(page);
+    let shown = await thumbnails(page);
+    assert.equal(shown[id('Tally.fs')].state, 'failed');
+    assert.equal(shown[id('Clock Bars.fs')].state, 'ready', 'a thumbnail drawn before stays');
+    await page.evaluate(() => window.__lose.restoreContext());
+    await page.waitForFunction(
+      (row) => document.querySelector(`#scenes .scene-row[data-scene="${row}"] .scene-thumb`).dataset.thumb === 'ready',
+      id('Tally.fs'),
+    );
+    await settled(page);
+    shown = await thumbnails(page);
+    assert.ok(!blank(shown[id('Tally.fs')].pixels), 'drawn after the restore');
+    assert.deepEqual(
+      problems.filter((p) => !/CONTEXT_LOST/i.test(p)),
+      [],
+    );
     await context.close();
   });
 });
