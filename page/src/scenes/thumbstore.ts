@@ -1,4 +1,4 @@
-// The thumbnails of library scenes kept in the browser's IndexedDB between visits, as PNG bytes
+// The thumbnails of library scenes kept in the browser's IndexedDB between visits, as picture files
 // under the content hash of the scene's text (contenthash.ts): a file that changes is kept anew
 // under its new hash, an unchanged one is found again. A database of its own, apart from the
 // user's scenes, so neither holds up the other's upgrades.

@@ -3,7 +3,8 @@
 // kept per content hash in memory and (where the page is given a store) in the browser. Until a
 // thumbnail is there, and when it cannot be drawn, the row shows a neutral placeholder.
 
-import { drawThumbnail, THUMBNAIL_SIZE, type ThumbnailPixels } from '../render/isf/thumbdraw';
+import { bmpFile } from '../core/bmp';
+import { drawThumbnail, THUMBNAIL_SIZE } from '../render/isf/thumbdraw';
 import type { SceneEntry } from '../scenes/library';
 import { ThumbnailCache, type ThumbnailState } from '../scenes/thumbcache';
 import type { ThumbnailStore } from '../scenes/thumbstore';
@@ -17,20 +18,6 @@ export interface ThumbnailHost {
   mayDraw(): boolean;
   /** where thumbnails are kept between visits (null: they last this visit) */
   store: Promise<ThumbnailStore | null>;
-}
-
-/** `pixels` as a PNG file. */
-function encode(pixels: ThumbnailPixels): Promise<Blob> {
-  const canvas = el('canvas');
-  canvas.width = pixels.width;
-  canvas.height = pixels.height;
-  canvas.getContext('2d')!.putImageData(new ImageData(pixels.data, pixels.width, pixels.height), 0, 0);
-  return new Promise((resolve, reject) =>
-    canvas.toBlob(
-      (blob) => (blob ? resolve(blob) : reject(new Error('the picture could not be encoded'))),
-      'image/png',
-    ),
-  );
 }
 
 /** Between this frame and the next: after the frame's own drawing, before the next one's. */
@@ -49,7 +36,8 @@ export class Thumbnails {
       draw: async (entry) => {
         const gl = host.context();
         if (!gl) throw new Error('the page draws nothing without WebGL 2');
-        return encode(drawThumbnail(gl, entry));
+        const { data, width, height } = drawThumbnail(gl, entry);
+        return new Blob([bmpFile(data, width, height)], { type: 'image/bmp' });
       },
       schedule: afterFrame,
       mayDraw: host.mayDraw,
