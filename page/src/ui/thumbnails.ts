@@ -4,7 +4,7 @@
 // thumbnail is there, and when it cannot be drawn, the row shows a neutral placeholder.
 
 import { bmpFile } from '../core/bmp';
-import { drawThumbnail, THUMBNAIL_SIZE } from '../render/isf/thumbdraw';
+import { ThumbnailDraw, THUMBNAIL_SIZE } from '../render/isf/thumbdraw';
 import type { SceneEntry } from '../scenes/library';
 import { ThumbnailCache, type ThumbnailState } from '../scenes/thumbcache';
 import type { ThumbnailStore } from '../scenes/thumbstore';
@@ -25,6 +25,12 @@ function afterFrame(run: () => void): void {
   requestAnimationFrame(() => setTimeout(run));
 }
 
+/** Resolves after the next frame in which the host allows drawing. */
+async function nextFrame(host: ThumbnailHost): Promise<void> {
+  do await new Promise<void>(afterFrame);
+  while (!host.mayDraw());
+}
+
 export class Thumbnails {
   private readonly cache: ThumbnailCache<SceneEntry, Blob>;
   private readonly urls = new WeakMap<Blob, string>();
@@ -36,8 +42,18 @@ export class Thumbnails {
       draw: async (entry) => {
         const gl = host.context();
         if (!gl) throw new Error('the page draws nothing without WebGL 2');
-        const { data, width, height } = drawThumbnail(gl, entry);
-        return new Blob([bmpFile(data, width, height)], { type: 'image/bmp' });
+        // one step a frame: compile, draw, then read once the GPU is done
+        const drawing = new ThumbnailDraw(gl, entry);
+        try {
+          await nextFrame(host);
+          drawing.draw();
+          do await nextFrame(host);
+          while (!drawing.done);
+          const { data, width, height } = drawing.read();
+          return new Blob([bmpFile(data, width, height)], { type: 'image/bmp' });
+        } finally {
+          drawing.dispose();
+        }
       },
       schedule: afterFrame,
       mayDraw: host.mayDraw,

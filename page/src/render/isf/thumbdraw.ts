@@ -1,12 +1,14 @@
-// Draws the thumbnail of a library generator on the renderer's own context, between frames: the
-// scene at two seconds in, after a few frames so its persistent buffers have filled, hearing a
-// made-up moment of music, with every input at its default; into a small framebuffer of its own,
-// read back once. The runtime puts back the state it changes, and the framebuffer is made and
-// read inside the same save and restore, so the live picture never notices.
+// Draws the thumbnail of a library generator on the renderer's own context, in steps small enough
+// to go between the live frames: the program is compiled when the drawing is made; `draw` runs
+// the scene at two seconds in, after a few frames so its persistent buffers have filled, hearing
+// a made-up moment of music with every input at its default, into a small framebuffer of its own,
+// and starts reading it back into a buffer; once `done` (the GPU got there), `read` takes the
+// picture without waiting. The runtime puts back the state it changes, and the steps here make
+// their own changes inside a save and restore of the same state, so the live picture never notices.
 
 import { sampleSpectrum, sampleWave } from '../../core/sampleaudio';
 import { saveState } from '../../isf/glstate';
-import { createISFRuntime } from '../../isf/runtime';
+import { createISFRuntime, type ISFRuntime } from '../../isf/runtime';
 import { createTexture, framebufferOf, rgba8 } from '../../isf/textures';
 import type { SceneEntry } from '../../scenes/library';
 
@@ -31,26 +33,41 @@ export interface ThumbnailPixels {
   readonly data: Uint8ClampedArray<ArrayBuffer>;
 }
 
-/** Throws when the file does not compile on this context or the context is lost. */
-export function drawThumbnail(
-  gl: WebGL2RenderingContext,
-  entry: Pick<SceneEntry, 'header' | 'program' | 'images'>,
-): ThumbnailPixels {
-  const { width, height } = THUMBNAIL_SIZE;
-  const runtime = createISFRuntime(gl, entry.header, entry.program);
-  const restore = saveState(gl, 1);
-  const texture = createTexture(gl, width, height, rgba8(gl));
-  const framebuffer = framebufferOf(gl, texture);
-  restore();
-  try {
-    for (const [name, image] of entry.images) runtime.setImage(name, image);
+export class ThumbnailDraw {
+  private readonly runtime: ISFRuntime;
+  private readonly texture: WebGLTexture;
+  private readonly framebuffer: WebGLFramebuffer;
+  private readonly pixels: WebGLBuffer;
+  private fence: WebGLSync | null = null;
+
+  /** Compiles the file; throws when it does not build on this context or the context is lost. */
+  constructor(
+    private readonly gl: WebGL2RenderingContext,
+    entry: Pick<SceneEntry, 'header' | 'program' | 'images'>,
+  ) {
+    const { width, height } = THUMBNAIL_SIZE;
+    this.runtime = createISFRuntime(gl, entry.header, entry.program);
+    [this.texture, this.framebuffer, this.pixels] = this.inState(() => {
+      const texture = createTexture(gl, width, height, rgba8(gl));
+      const pixels = gl.createBuffer();
+      gl.bindBuffer(gl.PIXEL_PACK_BUFFER, pixels);
+      gl.bufferData(gl.PIXEL_PACK_BUFFER, width * height * 4, gl.STREAM_READ);
+      return [texture, framebufferOf(gl, texture), pixels] as const;
+    });
+    for (const [name, image] of entry.images) this.runtime.setImage(name, image);
     for (const input of entry.header.inputs)
-      if (input.type === 'audio') runtime.setAudio(input.name, WAVE);
-      else if (input.type === 'audioFFT') runtime.setAudio(input.name, [SPECTRUM]);
+      if (input.type === 'audio') this.runtime.setAudio(input.name, WAVE);
+      else if (input.type === 'audioFFT') this.runtime.setAudio(input.name, [SPECTRUM]);
+  }
+
+  /** Draws the frames and starts the read-back; throws when the context is lost or a pass size cannot be worked out. */
+  draw(): void {
+    const { gl, framebuffer } = this;
+    const { width, height } = THUMBNAIL_SIZE;
     for (let i = FRAMES - 1; i >= 0; i--) {
       const time = SHOWN_AT - i / FPS;
       const beats = (time * TEMPO) / 60;
-      const drawn = runtime.render(
+      const drawn = this.runtime.render(
         {
           time,
           timeDelta: 1 / FPS,
@@ -62,24 +79,49 @@ export function drawThumbnail(
       );
       if (!drawn) throw new Error('the graphics context was lost');
     }
-    return readBack(gl, framebuffer, width, height);
-  } finally {
-    runtime.dispose();
-    gl.deleteFramebuffer(framebuffer);
-    gl.deleteTexture(texture);
+    this.inState(() => {
+      gl.bindFramebuffer(gl.READ_FRAMEBUFFER, framebuffer);
+      gl.bindBuffer(gl.PIXEL_PACK_BUFFER, this.pixels);
+      gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, 0);
+    });
+    this.fence = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
+    gl.flush();
   }
-}
 
-function readBack(gl: WebGL2RenderingContext, framebuffer: WebGLFramebuffer, width: number, height: number) {
-  const raw = new Uint8Array(width * height * 4);
-  const restore = saveState(gl, 1);
-  try {
-    gl.bindFramebuffer(gl.READ_FRAMEBUFFER, framebuffer);
-    gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, raw);
-  } finally {
-    restore();
+  /** True once the picture can be read without waiting; throws when the context was lost. */
+  get done(): boolean {
+    if (this.gl.isContextLost()) throw new Error('the graphics context was lost');
+    return this.fence !== null && this.gl.getSyncParameter(this.fence, this.gl.SYNC_STATUS) === this.gl.SIGNALED;
   }
-  return { width, height, data: opaqueTopRowFirst(raw, width, height) };
+
+  read(): ThumbnailPixels {
+    const { gl } = this;
+    const { width, height } = THUMBNAIL_SIZE;
+    const raw = new Uint8Array(width * height * 4);
+    this.inState(() => {
+      gl.bindBuffer(gl.PIXEL_PACK_BUFFER, this.pixels);
+      gl.getBufferSubData(gl.PIXEL_PACK_BUFFER, 0, raw);
+    });
+    return { width, height, data: opaqueTopRowFirst(raw, width, height) };
+  }
+
+  dispose(): void {
+    const { gl } = this;
+    this.runtime.dispose();
+    gl.deleteSync(this.fence);
+    gl.deleteBuffer(this.pixels);
+    gl.deleteFramebuffer(this.framebuffer);
+    gl.deleteTexture(this.texture);
+  }
+
+  private inState<T>(change: () => T): T {
+    const restore = saveState(this.gl, 1);
+    try {
+      return change();
+    } finally {
+      restore();
+    }
+  }
 }
 
 /** Framebuffer rows (bottom first, straight alpha) as a picture's: top first, laid over black. */
