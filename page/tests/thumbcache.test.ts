@@ -1,6 +1,6 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ThumbnailCache, type ThumbnailState, type ThumbnailWork } from '../src/scenes/thumbcache';
-import { contentHash } from '../src/scenes/contenthash';
+import { contentHash, quickHash } from '../src/scenes/contenthash';
 import { SceneLibrary } from '../src/scenes/library';
 
 /** Work whose runs wait until the test lets them go, with a store and draws it can inspect. */
@@ -130,6 +130,8 @@ describe('thumbnail cache', () => {
 });
 
 describe('content hash', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
   const FS = '/*{ "ISFVSN": "2" }*/\r\nvoid main() { gl_FragColor = vec4(1.0); }\r\n';
   it('is the SHA-256 of the text, changes with either file, and tells the files apart', async () => {
     const empty = await contentHash('');
@@ -144,6 +146,15 @@ describe('content hash', () => {
     ]);
     expect(new Set(hashes).size).toBe(hashes.length);
     expect(await contentHash(FS)).toBe(hashes[0]);
+  });
+
+  it('falls back on a quick hash, as different for different texts, where the page has no crypto.subtle', async () => {
+    const texts = [FS, FS.replace('1.0', '0.5'), FS.replace('\r\n', '\n'), FS + ' ', 'é'.repeat(9), 'è'.repeat(9), ''];
+    const quick = texts.map(quickHash);
+    expect(new Set(quick).size).toBe(texts.length);
+    expect(quick[0]).toMatch(/^quick:[0-9a-f]{16}:[0-9a-f]+$/);
+    vi.stubGlobal('crypto', {});
+    expect(await contentHash(FS, 'void main() {}')).toBe(quickHash(FS + '\u0000void main() {}'));
   });
 
   it('is carried by each library entry: the same for the same text, another for a changed one', async () => {
