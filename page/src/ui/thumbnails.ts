@@ -20,6 +20,9 @@ export interface ThumbnailHost {
   store: Promise<ThumbnailStore | null>;
 }
 
+/** Frames a thumbnail's read-back may wait for the GPU before the thumbnail counts as failed. */
+const MAX_WAIT_FRAMES = 600;
+
 /** Between this frame and the next: after the frame's own drawing, before the next one's. */
 function afterFrame(run: () => void): void {
   requestAnimationFrame(() => setTimeout(run));
@@ -47,8 +50,10 @@ export class Thumbnails {
         try {
           await nextFrame(host);
           drawing.draw();
-          do await nextFrame(host);
-          while (!drawing.done);
+          for (let frames = 0; !drawing.done; frames++) {
+            if (frames === MAX_WAIT_FRAMES) throw new Error('the GPU did not finish the thumbnail');
+            await nextFrame(host);
+          }
           const { data, width, height } = drawing.read();
           return new Blob([bmpFile(data, width, height)], { type: 'image/bmp' });
         } finally {

@@ -39,6 +39,9 @@ export class ThumbnailDraw {
   private readonly framebuffer: WebGLFramebuffer;
   private readonly pixels: WebGLBuffer;
   private fence: WebGLSync | null = null;
+  /** set when the context is lost, even if it has come back since: what was made on it is gone */
+  private lost = false;
+  private readonly onLost = () => (this.lost = true);
 
   /** Compiles the file; throws when it does not build on this context or the context is lost. */
   constructor(
@@ -47,6 +50,7 @@ export class ThumbnailDraw {
   ) {
     const { width, height } = THUMBNAIL_SIZE;
     this.runtime = createISFRuntime(gl, entry.header, entry.program);
+    gl.canvas.addEventListener('webglcontextlost', this.onLost);
     [this.texture, this.framebuffer, this.pixels] = this.inState(() => {
       const texture = createTexture(gl, width, height, rgba8(gl));
       const pixels = gl.createBuffer();
@@ -62,6 +66,7 @@ export class ThumbnailDraw {
 
   /** Draws the frames and starts the read-back; throws when the context is lost or a pass size cannot be worked out. */
   draw(): void {
+    this.checkContext();
     const { gl, framebuffer } = this;
     const { width, height } = THUMBNAIL_SIZE;
     for (let i = FRAMES - 1; i >= 0; i--) {
@@ -90,7 +95,7 @@ export class ThumbnailDraw {
 
   /** True once the picture can be read without waiting; throws when the context was lost. */
   get done(): boolean {
-    if (this.gl.isContextLost()) throw new Error('the graphics context was lost');
+    this.checkContext();
     return this.fence !== null && this.gl.getSyncParameter(this.fence, this.gl.SYNC_STATUS) === this.gl.SIGNALED;
   }
 
@@ -107,11 +112,16 @@ export class ThumbnailDraw {
 
   dispose(): void {
     const { gl } = this;
+    gl.canvas.removeEventListener('webglcontextlost', this.onLost);
     this.runtime.dispose();
     gl.deleteSync(this.fence);
     gl.deleteBuffer(this.pixels);
     gl.deleteFramebuffer(this.framebuffer);
     gl.deleteTexture(this.texture);
+  }
+
+  private checkContext(): void {
+    if (this.lost || this.gl.isContextLost()) throw new Error('the graphics context was lost');
   }
 
   private inState<T>(change: () => T): T {
