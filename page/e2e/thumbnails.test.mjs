@@ -55,9 +55,19 @@ async function open(context) {
   return { page, context, problems };
 }
 
+/** The .fs files of the starter set the built page comes with. */
+const STARTER = JSON.parse(readFileSync(path.join(pageDir, 'dist/scenes/index.json'), 'utf8')).filter((name) =>
+  name.endsWith('.fs'),
+);
+
+/** Loads the page and waits until the starter set is in the library with its thumbnails. */
 async function load(page) {
   await page.goto(server.url + 'dist/index.html');
   await page.waitForFunction(() => window.__vexiluneTest?.info().webgl && document.getElementById('scenes'));
+  await page.waitForFunction(
+    (count) => window.__vexiluneTest.scenes().filter((scene) => scene.id.startsWith('starter/')).length === count,
+    STARTER.length,
+  );
   await settled(page);
 }
 
@@ -134,7 +144,7 @@ function frameFigures(times) {
 }
 
 describe('scene browser thumbnails', () => {
-  test('every generator gets a picture of its own, drawn once; a file that does not compile gets the placeholder; the frame times are printed', async () => {
+  test('every generator, of the starter set and added, gets a picture of its own, drawn once; a file that does not compile gets the placeholder; the frame times are printed', async () => {
     const { page, context, problems } = await open();
     const before = (await figures(page)).drawn;
     // the live picture's frame times with nothing to draw, then while the thumbnails are drawn
@@ -164,8 +174,12 @@ describe('scene browser thumbnails', () => {
       assert.equal(shown[id(name)].state, 'failed', name);
       assert.deepEqual(shown[id(name)].size, [0, 0], `${name}: the placeholder shows no picture`);
     }
-    const pictures = GENERATORS.map((name) => {
-      const thumb = shown[id(name)];
+    const starters = (await page.evaluate(() => window.__vexiluneTest.scenes()))
+      .filter((scene) => scene.id.startsWith('starter/') && scene.role === 'generator')
+      .map((scene) => scene.id);
+    assert.equal(starters.length > 0, STARTER.length > 0, 'the starter set has generators');
+    const pictures = [...GENERATORS.map(id), ...starters].map((name) => {
+      const thumb = shown[name];
       assert.equal(thumb.state, 'ready', name);
       assert.deepEqual(thumb.size, [128, 72], name);
       assert.match(thumb.hash, /^[0-9a-f]{64}$/, name);
@@ -217,6 +231,7 @@ describe('scene browser thumbnails', () => {
 
     await load(page);
     const afterReload = (await figures(page)).drawn;
+    assert.equal(afterReload, 0, "the starter set's thumbnails come back from the browser");
     await addScenes(page, { 'Round Glow.fs': edited, 'Glow Copy.fs': glow, 'Clock Bars.fs': text('Clock Bars.fs') });
     await settled(page);
     shown = await thumbnails(page);
