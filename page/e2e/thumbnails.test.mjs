@@ -21,8 +21,10 @@ const GENERATORS = [
   'HDR Carry.fs',
   'Input Swatches.fs',
 ];
-/** Listed elsewhere than the browser: a filter and a transition. */
-const NOT_LISTED = ['Invert.fs', 'Slide Wipe.fs'];
+/** A filter: only in the effect select, whose options show no pictures. */
+const NOT_LISTED = ['Invert.fs'];
+/** A transition: its toggle carries a thumbnail. */
+const TRANSITIONS = ['Slide Wipe.fs'];
 /**
  * Files that read but do not build: a misspelt name, a vertex shader naming what nobody declares,
  * stages that disagree on a varying (a link error).
@@ -74,15 +76,16 @@ async function load(page) {
 const addScenes = (page, given) => page.evaluate((given) => window.__vexiluneTest.addScenes(given), given);
 const figures = (page) => page.evaluate(() => window.__vexiluneTest.thumbnails());
 
-/** Waits until every generator of the library is listed with its thumbnail drawn or failed. */
+/** Waits until every generator and transition of the library shows its thumbnail drawn or failed. */
 async function settled(page) {
   await page.waitForFunction(
     () =>
       window.__vexiluneTest
         .scenes()
-        .filter((scene) => scene.role === 'generator')
+        .filter((scene) => scene.role !== 'filter')
         .every((scene) => {
-          const img = document.querySelector(`#scenes .scene-row[data-scene="${CSS.escape(scene.id)}"] .scene-thumb`);
+          const holder = scene.role === 'generator' ? '.scene-row[data-scene="$"]' : '.style-toggle[data-style="$"]';
+          const img = document.querySelector(`#scenes ${holder.replace('$', CSS.escape(scene.id))} .scene-thumb`);
           if (img?.dataset.hash !== scene.hash) return false;
           return img.dataset.thumb === 'failed' || (img.dataset.thumb === 'ready' && img.complete);
         }),
@@ -91,17 +94,19 @@ async function settled(page) {
   );
 }
 
-/** Each listed scene's thumbnail: its state, hash and picture (SHOT-sized RGBA, none unless ready). */
+/**
+ * Each thumbnail in the Scenes section (the list's rows and the transition toggles) by library
+ * id: its state, hash and picture (SHOT-sized RGBA, none unless ready).
+ */
 const thumbnails = (page) =>
   page.evaluate(({ width, height }) => {
     const canvas = document.createElement('canvas');
     canvas.width = width;
     canvas.height = height;
     const ctx = canvas.getContext('2d', { willReadFrequently: true });
-    const rows = [...document.querySelectorAll('#scenes .scene-row')].filter((row) => row.dataset.scene);
     return Object.fromEntries(
-      rows.map((row) => {
-        const img = row.querySelector('.scene-thumb');
+      [...document.querySelectorAll('#scenes .scene-thumb')].map((img) => {
+        const holder = img.closest('[data-scene], [data-style]');
         let pixels = null;
         if (img.dataset.thumb === 'ready') {
           ctx.clearRect(0, 0, width, height);
@@ -109,10 +114,15 @@ const thumbnails = (page) =>
           pixels = [...ctx.getImageData(0, 0, width, height).data];
         }
         const size = [img.naturalWidth, img.naturalHeight];
-        return [row.dataset.scene, { state: img.dataset.thumb, hash: img.dataset.hash, size, pixels }];
+        const id = holder.dataset.scene ?? holder.dataset.style;
+        return [id, { state: img.dataset.thumb, hash: img.dataset.hash, size, pixels }];
       }),
     );
   }, SHOT);
+
+/** The colour at (x, y) of a SHOT-sized picture. */
+const colourAt = (pixels, x, y) => pixels.slice((y * SHOT.width + x) * 4, (y * SHOT.width + x) * 4 + 3);
+const near = (colour, expected, tolerance) => colour.every((c, i) => Math.abs(c - expected[i]) <= tolerance);
 
 /** How far a picture is from one flat colour: the spread of its luma. */
 function spread(pixels) {
@@ -144,7 +154,7 @@ function frameFigures(times) {
 }
 
 describe('scene browser thumbnails', () => {
-  test('every generator, of the starter set and added, gets a picture of its own, drawn once; a file that does not compile gets the placeholder; the frame times are printed', async () => {
+  test('every generator, of the starter set and added, and every transition gets a picture of its own, drawn once; a file that does not compile gets the placeholder; the frame times are printed', async () => {
     const { page, context, problems } = await open();
     const before = (await figures(page)).drawn;
     // the live picture's frame times with nothing to draw, then while the thumbnails are drawn
@@ -153,32 +163,32 @@ describe('scene browser thumbnails', () => {
     const quiet = await page.evaluate(() => window.__vexiluneTest.frameTimes());
     await page.evaluate(() => window.__vexiluneTest.resetFrameTimes());
     const started = Date.now();
-    const refused = await addScenes(page, files([...GENERATORS, ...NOT_LISTED, ...BROKEN]));
+    const refused = await addScenes(page, files([...GENERATORS, ...TRANSITIONS, ...NOT_LISTED, ...BROKEN]));
     assert.deepEqual(refused, []);
     await settled(page);
     const busyMs = Date.now() - started;
     const busy = await page.evaluate(() => window.__vexiluneTest.frameTimes());
     console.log(`  frame times without thumbnails: ${frameFigures(quiet)}`);
     console.log(
-      `  frame times while ${GENERATORS.length + BROKEN_SCENES.length} thumbnails were drawn (${busyMs} ms): ${frameFigures(busy)}`,
+      `  frame times while ${GENERATORS.length + TRANSITIONS.length + BROKEN_SCENES.length} thumbnails were drawn (${busyMs} ms): ${frameFigures(busy)}`,
     );
 
     const shown = await thumbnails(page);
     assert.equal(
       (await figures(page)).drawn - before,
-      GENERATORS.length + BROKEN_SCENES.length,
+      GENERATORS.length + TRANSITIONS.length + BROKEN_SCENES.length,
       'one draw per listed file',
     );
-    for (const name of NOT_LISTED) assert.equal(shown[id(name)], undefined, `${name} is not in the browser`);
+    for (const name of NOT_LISTED) assert.equal(shown[id(name)], undefined, `${name} has no thumbnail`);
     for (const name of BROKEN_SCENES) {
       assert.equal(shown[id(name)].state, 'failed', name);
       assert.deepEqual(shown[id(name)].size, [0, 0], `${name}: the placeholder shows no picture`);
     }
     const starters = (await page.evaluate(() => window.__vexiluneTest.scenes()))
-      .filter((scene) => scene.id.startsWith('starter/') && scene.role === 'generator')
+      .filter((scene) => scene.id.startsWith('starter/') && scene.role !== 'filter')
       .map((scene) => scene.id);
     assert.equal(starters.length > 0, STARTER.length > 0, 'the starter set has generators');
-    const pictures = [...GENERATORS.map(id), ...starters].map((name) => {
+    const pictures = [...GENERATORS.map(id), ...TRANSITIONS.map(id), ...starters].map((name) => {
       const thumb = shown[name];
       assert.equal(thumb.state, 'ready', name);
       assert.deepEqual(thumb.size, [128, 72], name);
@@ -186,6 +196,21 @@ describe('scene browser thumbnails', () => {
       assert.ok(!blank(thumb.pixels), `${name} is not blank`);
       return [name, thumb.pixels];
     });
+    // halfway through the wipe: the second test picture (rings) on the left, the first (bars) on the right
+    const wipe = shown[id('Slide Wipe.fs')].pixels;
+    assert.ok(near(colourAt(wipe, 30, 3), [0, 0, 191], 12), `the blue bar top right: ${colourAt(wipe, 30, 3)}`);
+    assert.ok(near(colourAt(wipe, 30, 16), [240, 240, 240], 20), `the ramp's bright end: ${colourAt(wipe, 30, 16)}`);
+    // the rings always hold blue; the bars there are white, yellow and cyan
+    const bars = [
+      [191, 191, 191],
+      [191, 191, 0],
+      [0, 191, 191],
+    ];
+    for (const x of [1, 3, 5, 7, 9, 11, 13]) {
+      const colour = colourAt(wipe, x, 9);
+      const bar = bars[Math.floor(((x + 0.5) / SHOT.width) * 7)];
+      assert.ok(colour[2] > 100 && !near(colour, bar, 30), `rings on the left at ${x}: ${colour}`);
+    }
     for (let i = 0; i < pictures.length; i++)
       for (let j = i + 1; j < pictures.length; j++)
         assert.ok(

@@ -1,7 +1,7 @@
 // The overlay's Scenes section: the library's generators grouped by category with a search box,
 // each with its thumbnail (the one on screen marked, a click puts it on screen, the built-in modes one click away, the
 // user's own removable), the user's files coming in (outside the plug-in), the effect slot and
-// the pool of transitions scene changes pick from.
+// the pool of transitions scene changes pick from (the library's with their thumbnails).
 
 import type { SceneKey } from '../core/blendschedule';
 import type { LivePage } from '../livepage';
@@ -17,7 +17,7 @@ export interface ScenePanelActions {
   remove(id: string): void;
   /** brings the user's files into the library; absent where the scenes come from elsewhere (the plug-in) */
   importFiles?: (files: readonly SceneFile[]) => Promise<readonly SceneEntry[]>;
-  /** the picture of scene `entry` its row shows */
+  /** the picture of library file `entry` its row or toggle shows */
   thumbnail(entry: SceneEntry): HTMLElement;
 }
 
@@ -200,6 +200,8 @@ export class ScenePanel {
     const toggles = choices.map(({ style, label }) => {
       const on = pool.includes(style);
       const toggle = el('button', 'chip style-toggle', label);
+      const entry = this.page.library.get(style);
+      if (entry) toggle.prepend(this.actions.thumbnail(entry));
       toggle.dataset.style = style;
       toggle.classList.toggle('on', on);
       toggle.setAttribute('aria-pressed', String(on));

@@ -1,13 +1,15 @@
-// Draws the thumbnail of a library generator on the renderer's own context, in steps small enough
-// to go between the live frames: the program is compiled when the drawing is made; `draw` runs
-// the scene at two seconds in, after a few frames so its persistent buffers have filled, hearing
-// a made-up moment of music with every input at its default, into a small framebuffer of its own,
-// and starts reading it back into a buffer; once `done` (the GPU got there), `read` takes the
-// picture without waiting. The runtime puts back the state it changes, and the steps here make
+// Draws the thumbnail of a library file on the renderer's own context, in steps small enough to
+// go between the live frames: the program is compiled when the drawing is made; `draw` runs the
+// file at two seconds in, after a few frames so its persistent buffers have filled, hearing a
+// made-up moment of music with every input at its default (a filter over a test picture, a
+// transition halfway between two), into a small framebuffer of its own, and starts reading it
+// back into a buffer; once `done` (the GPU got there), `read` takes the picture without waiting. The runtime puts back the state it changes, and the steps here make
 // their own changes inside a save and restore of the same state, so the live picture never notices.
 
 import { sampleSpectrum, sampleWave } from '../../core/sampleaudio';
+import { testPicture, type TestPictureKind } from '../../core/testpictures';
 import { saveState } from '../../isf/glstate';
+import { FILTER_IMAGE, TRANSITION_INPUTS } from '../../isf/header';
 import { createISFRuntime, type ISFRuntime } from '../../isf/runtime';
 import { createTexture, framebufferOf, rgba8 } from '../../isf/textures';
 import type { SceneEntry } from '../../scenes/library';
@@ -23,8 +25,22 @@ const TEMPO = 120;
 /** DATE of the moment shown: the same for every thumbnail. */
 const SHOWN_DATE = new Date(2000, 0, 1, 20, 0, 0);
 
+/** How far a transition has gone in its thumbnail. */
+const TRANSITION_PROGRESS = 0.5;
+
 const SPECTRUM = sampleSpectrum();
 const WAVE = sampleWave();
+const testImages = new Map<TestPictureKind, ImageData>();
+
+/** The test picture a filter or a transition is drawn over, made on first use. */
+function testImage(kind: TestPictureKind): ImageData {
+  let image = testImages.get(kind);
+  if (!image) {
+    const { width, height } = THUMBNAIL_SIZE;
+    testImages.set(kind, (image = new ImageData(testPicture(kind, width, height), width, height)));
+  }
+  return image;
+}
 
 /** The picture as RGBA bytes, top row first, opaque (over black). */
 export interface ThumbnailPixels {
@@ -59,6 +75,12 @@ export class ThumbnailDraw {
       return [texture, framebufferOf(gl, texture), pixels] as const;
     });
     for (const [name, image] of entry.images) this.runtime.setImage(name, image);
+    if (entry.header.role === 'filter') this.runtime.setImage(FILTER_IMAGE, testImage('bars'));
+    if (entry.header.role === 'transition') {
+      this.runtime.setImage(TRANSITION_INPUTS.from, testImage('bars'));
+      this.runtime.setImage(TRANSITION_INPUTS.to, testImage('rings'));
+      this.runtime.setInput(TRANSITION_INPUTS.progress, TRANSITION_PROGRESS);
+    }
     for (const input of entry.header.inputs)
       if (input.type === 'audio') this.runtime.setAudio(input.name, WAVE);
       else if (input.type === 'audioFFT') this.runtime.setAudio(input.name, [SPECTRUM]);
