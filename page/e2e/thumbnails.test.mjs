@@ -21,8 +21,8 @@ const GENERATORS = [
   'HDR Carry.fs',
   'Input Swatches.fs',
 ];
-/** A filter: only in the effect select, whose options show no pictures. */
-const NOT_LISTED = ['Invert.fs'];
+/** A filter: its thumbnail shows beside the effect select while it is in the effect slot. */
+const FILTER = 'Invert.fs';
 /** A transition: its toggle carries a thumbnail. */
 const TRANSITIONS = ['Slide Wipe.fs'];
 /**
@@ -95,8 +95,8 @@ async function settled(page) {
 }
 
 /**
- * Each thumbnail in the Scenes section (the list's rows and the transition toggles) by library
- * id: its state, hash and picture (SHOT-sized RGBA, none unless ready).
+ * Each thumbnail in the Scenes section by library id (the list's rows and the transition toggles)
+ * or 'effect slot': its state, hash and picture (SHOT-sized RGBA, none unless ready).
  */
 const thumbnails = (page) =>
   page.evaluate(({ width, height }) => {
@@ -107,6 +107,7 @@ const thumbnails = (page) =>
     return Object.fromEntries(
       [...document.querySelectorAll('#scenes .scene-thumb')].map((img) => {
         const holder = img.closest('[data-scene], [data-style]');
+        const id = holder ? (holder.dataset.scene ?? holder.dataset.style) : 'effect slot';
         let pixels = null;
         if (img.dataset.thumb === 'ready') {
           ctx.clearRect(0, 0, width, height);
@@ -114,7 +115,6 @@ const thumbnails = (page) =>
           pixels = [...ctx.getImageData(0, 0, width, height).data];
         }
         const size = [img.naturalWidth, img.naturalHeight];
-        const id = holder.dataset.scene ?? holder.dataset.style;
         return [id, { state: img.dataset.thumb, hash: img.dataset.hash, size, pixels }];
       }),
     );
@@ -154,7 +154,7 @@ function frameFigures(times) {
 }
 
 describe('scene browser thumbnails', () => {
-  test('every generator, of the starter set and added, and every transition gets a picture of its own, drawn once; a file that does not compile gets the placeholder; the frame times are printed', async () => {
+  test('every generator and transition, of the starter set and added, gets a picture of its own, drawn once, and the filter in the effect slot too; a file that does not compile gets the placeholder; the frame times are printed', async () => {
     const { page, context, problems } = await open();
     const before = (await figures(page)).drawn;
     // the live picture's frame times with nothing to draw, then while the thumbnails are drawn
@@ -163,7 +163,7 @@ describe('scene browser thumbnails', () => {
     const quiet = await page.evaluate(() => window.__vexiluneTest.frameTimes());
     await page.evaluate(() => window.__vexiluneTest.resetFrameTimes());
     const started = Date.now();
-    const refused = await addScenes(page, files([...GENERATORS, ...TRANSITIONS, ...NOT_LISTED, ...BROKEN]));
+    const refused = await addScenes(page, files([...GENERATORS, ...TRANSITIONS, FILTER, ...BROKEN]));
     assert.deepEqual(refused, []);
     await settled(page);
     const busyMs = Date.now() - started;
@@ -179,7 +179,7 @@ describe('scene browser thumbnails', () => {
       GENERATORS.length + TRANSITIONS.length + BROKEN_SCENES.length,
       'one draw per listed file',
     );
-    for (const name of NOT_LISTED) assert.equal(shown[id(name)], undefined, `${name} has no thumbnail`);
+    assert.equal(shown['effect slot'], undefined, 'no thumbnail while the effect slot is empty');
     for (const name of BROKEN_SCENES) {
       assert.equal(shown[id(name)].state, 'failed', name);
       assert.deepEqual(shown[id(name)].size, [0, 0], `${name}: the placeholder shows no picture`);
@@ -217,6 +217,30 @@ describe('scene browser thumbnails', () => {
           difference(pictures[i][1], pictures[j][1]) > 3,
           `${pictures[i][0]} and ${pictures[j][0]} look different`,
         );
+
+    // the filter, once in the effect slot, over the colour bars: white and blue turned round
+    await page.evaluate((effect) => window.__vexiluneTest.setEffect(effect), id(FILTER));
+    await page.waitForFunction(() => {
+      const img = document.querySelector('#scenes .effect-thumb .scene-thumb');
+      return img?.dataset.thumb === 'ready' && img.complete;
+    });
+    const inverted = (await thumbnails(page))['effect slot'];
+    assert.equal(
+      inverted.hash,
+      (await page.evaluate(() => window.__vexiluneTest.scenes())).find((s) => s.name === 'Invert').hash,
+    );
+    assert.ok(
+      near(colourAt(inverted.pixels, 1, 3), [64, 64, 64], 12),
+      `white inverted: ${colourAt(inverted.pixels, 1, 3)}`,
+    );
+    assert.ok(
+      near(colourAt(inverted.pixels, 30, 3), [255, 255, 64], 12),
+      `blue inverted: ${colourAt(inverted.pixels, 30, 3)}`,
+    );
+    assert.equal(
+      (await figures(page)).drawn - before,
+      GENERATORS.length + TRANSITIONS.length + BROKEN_SCENES.length + 1,
+    );
     assert.deepEqual(problems, []);
     await context.close();
   });

@@ -1,7 +1,8 @@
 // The overlay's Scenes section: the library's generators grouped by category with a search box,
-// each with its thumbnail (the one on screen marked, a click puts it on screen, the built-in modes one click away, the
-// user's own removable), the user's files coming in (outside the plug-in), the effect slot and
-// the pool of transitions scene changes pick from (the library's with their thumbnails).
+// each with its thumbnail (the one on screen marked, a click puts it on screen, the built-in
+// modes one click away, the user's own removable), the user's files coming in (outside the
+// plug-in), the effect slot (the filter in it with its thumbnail) and the pool of transitions
+// scene changes pick from (the library's with their thumbnails).
 
 import type { SceneKey } from '../core/blendschedule';
 import type { LivePage } from '../livepage';
@@ -33,6 +34,8 @@ export class ScenePanel {
   private readonly list = el('div', 'scene-list');
   private readonly empty = el('p', 'hint scene-empty');
   private readonly effect = el('select', 'scene-select');
+  /** the thumbnail of the filter in the effect slot (empty: none) */
+  private readonly effectThumb = el('span', 'effect-thumb');
   private readonly styles = el('div', 'style-toggles');
   private readonly status = el('p', 'hint scene-status');
   /** the scene on screen, as the list marks it */
@@ -57,7 +60,9 @@ export class ScenePanel {
     if (actions.importFiles) this.root.append(this.importRow());
 
     const effectField = el('label', 'scene-field');
-    effectField.append(el('span', 'scene-label', 'Effect'), this.effect);
+    const effectRow = el('div', 'effect-row');
+    effectRow.append(this.effect, this.effectThumb);
+    effectField.append(el('span', 'scene-label', 'Effect'), effectRow);
     this.effect.id = 'scene-effect';
     this.effect.addEventListener('change', () => this.page.setEffect(this.effect.value || null));
     const stylesField = el('div', 'scene-field');
@@ -192,6 +197,8 @@ export class ScenePanel {
     this.effect.replaceChildren(none, ...options);
     this.effect.value = current ?? '';
     this.shownEffect = current;
+    const entry = current === null ? undefined : this.page.library.get(current);
+    this.effectThumb.replaceChildren(...(entry ? [this.actions.thumbnail(entry)] : []));
   }
 
   private renderStyles(): void {
