@@ -1,7 +1,8 @@
-// The scene browser's thumbnails: an <img> per row that shows the picture of the scene, drawn by
-// the page itself on its own context one at a time between frames, never during a video export,
-// kept per content hash in memory and (where the page is given a store) in the browser. Until a
-// thumbnail is there, and when it cannot be drawn, the row shows a neutral placeholder.
+// The Scenes section's thumbnails: an <img> showing the picture of a library file (in the list's
+// rows, on the transition toggles, beside the effect select), drawn by the page itself on its own
+// context one at a time between frames, never during a video export, kept per content hash in
+// memory and (where the page is given a store) in the browser. Until a thumbnail is there, and
+// when it cannot be drawn, the <img> shows a neutral placeholder.
 
 import { bmpFile } from '../core/bmp';
 import { ThumbnailDraw, THUMBNAIL_SIZE } from '../render/isf/thumbdraw';
@@ -65,7 +66,7 @@ export class Thumbnails {
     });
   }
 
-  /** The thumbnail of library scene `entry`, filled in when it has been drawn. */
+  /** The thumbnail of library file `entry`, filled in when it has been drawn. */
   element(entry: SceneEntry): HTMLImageElement {
     const image = el('img', 'scene-thumb');
     image.alt = '';
@@ -79,7 +80,7 @@ export class Thumbnails {
     return image;
   }
 
-  /** The graphics context came back: the thumbnails it failed are drawn again. */
+  /** The graphics context came back: the thumbnails that failed are drawn again. */
   contextRestored(): void {
     this.cache.retryFailed();
   }
