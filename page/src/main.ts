@@ -33,6 +33,8 @@ import { MacroPanel } from './ui/macropanel';
 import { CueKeeper } from './scenes/cuekeeper';
 import { CueState } from './scenes/cuestate';
 import { MacroState, type MacroOwner } from './scenes/macrostate';
+import { ThumbnailStore } from './scenes/thumbstore';
+import { Thumbnails } from './ui/thumbnails';
 
 /** Seed of the page's random generator: Auto-Pilot's choices and the transition styles. */
 const PAGE_SEED = 1;
@@ -79,6 +81,13 @@ const folders = new SceneFolders(page.library, {
 });
 const importer = userStore && new SceneImporter(page.library, userStore, reportProblems);
 const inputKeeper = userStore && new InputKeeper(page.library, page.sceneSettings, userStore, reportProblems);
+// the scene browser's thumbnails, drawn on the renderer's context between frames except during an
+// export, and kept in the browser outside the plug-in
+const thumbnails = new Thumbnails({
+  context: () => (page.engine?.renderer.getContext() as WebGL2RenderingContext | undefined) ?? null,
+  mayDraw: () => page.clock.mode !== 'fixed',
+  store: bridge.inPlugin ? Promise.resolve(null) : ThumbnailStore.open(),
+});
 
 /** Library entry `id` as the macros see it. */
 function macroOwner(id: string | null | number): MacroOwner | null {
@@ -162,6 +171,7 @@ function startRenderer(canvas: HTMLCanvasElement): void {
   canvas.addEventListener('webglcontextrestored', () => {
     try {
       page.engine?.rebuild();
+      thumbnails.contextRestored();
     } catch (e) {
       console.warn('[vexilune] could not rebuild after context loss', e);
     }
@@ -236,6 +246,7 @@ function mountScenes(overlay: Overlay): void {
       cueState.bank.toggleFavourite(id);
       cueState.changed();
     },
+    thumbnail: (entry) => thumbnails.element(entry),
   });
   sceneInputs = new SceneInputs(page, (message) => problems.add(message), new MacroPanel(macros));
   const cuePanel = new CuePanel(page, cueState, {
@@ -285,7 +296,7 @@ function start(): void {
   listenToKeys();
   listenToDrops();
   // the test and benchmark hook reaches the page only through the live page's own methods
-  installTestHook(hostGlobals, page, { overlay, exportPanel, standalone });
+  installTestHook(hostGlobals, page, { overlay, exportPanel, standalone, thumbnails });
   void inputKeeper?.restore();
   void cueKeeper?.restore();
   // the user's own scenes come in after the starter set

@@ -8,6 +8,7 @@ import type { LivePage } from './livepage';
 import type { Overlay } from './ui/overlay';
 import type { ExportPanel } from './ui/exportpanel';
 import type { StandaloneAudio } from './standalone';
+import type { Thumbnails } from './ui/thumbnails';
 
 declare const __PAGE_VERSION__: string;
 
@@ -16,6 +17,7 @@ export interface HookedControls {
   overlay: Overlay;
   exportPanel: ExportPanel;
   standalone: StandaloneAudio | null;
+  thumbnails: Thumbnails;
 }
 
 export function installTestHook(globals: Record<string, unknown>, page: LivePage, controls: HookedControls): void {
@@ -135,7 +137,7 @@ export function installTestHook(globals: Record<string, unknown>, page: LivePage
       return (await page.library.add('user', given)).problems;
     },
     scenes() {
-      return page.library.list().map(({ id, name, role }) => ({ id, name, role }));
+      return page.library.list().map(({ id, name, role, hash }) => ({ id, name, role, hash }));
     },
     chooseScene(id: string | null) {
       page.chooseScene(id);
@@ -156,6 +158,10 @@ export function installTestHook(globals: Record<string, unknown>, page: LivePage
     /** What the page told the user about library files it dropped, oldest first. */
     sceneProblems(): string[] {
       return page.sceneProblems.slice();
+    },
+    /** The scene browser's thumbnail draws so far (failed ones included) and those waiting. */
+    thumbnails() {
+      return controls.thumbnails.figures;
     },
     flashCount(now = performance.now()) {
       return page.director.flashes.countInWindow(now);

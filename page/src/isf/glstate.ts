@@ -54,6 +54,7 @@ export function saveState(gl: WebGL2RenderingContext, units: number): RestoreSta
     vertexArray: get(gl.VERTEX_ARRAY_BINDING),
     arrayBuffer: get(gl.ARRAY_BUFFER_BINDING),
     unpackBuffer: get(gl.PIXEL_UNPACK_BUFFER_BINDING),
+    packBuffer: get(gl.PIXEL_PACK_BUFFER_BINDING),
     drawFramebuffer: get(gl.DRAW_FRAMEBUFFER_BINDING),
     readFramebuffer: get(gl.READ_FRAMEBUFFER_BINDING),
     viewport: get(gl.VIEWPORT) as Int32Array,
@@ -79,6 +80,7 @@ export function saveState(gl: WebGL2RenderingContext, units: number): RestoreSta
     gl.bindVertexArray(saved.vertexArray);
     gl.bindBuffer(gl.ARRAY_BUFFER, saved.arrayBuffer);
     gl.bindBuffer(gl.PIXEL_UNPACK_BUFFER, saved.unpackBuffer);
+    gl.bindBuffer(gl.PIXEL_PACK_BUFFER, saved.packBuffer);
     gl.bindFramebuffer(gl.DRAW_FRAMEBUFFER, saved.drawFramebuffer);
     gl.bindFramebuffer(gl.READ_FRAMEBUFFER, saved.readFramebuffer);
     gl.viewport(saved.viewport[0], saved.viewport[1], saved.viewport[2], saved.viewport[3]);

@@ -5,6 +5,7 @@
 import { ISFError } from '../isf/error';
 import { parseISF, type ISFHeader, type ISFRole } from '../isf/header';
 import { translateISF, type ISFProgram } from '../isf/translate';
+import { contentHash } from './contenthash';
 import { baseName, groupSceneFiles, type SceneFile } from './files';
 
 export type SceneOrigin = 'starter' | 'user' | 'disk';
@@ -23,6 +24,8 @@ export interface SceneEntry {
   readonly role: ISFRole;
   readonly header: ISFHeader;
   readonly program: ISFProgram;
+  /** the identity of the file's text with its .vs (contenthash.ts) */
+  readonly hash: string;
   /** the pictures the file imports, by the name its header gives them */
   readonly images: ReadonlyMap<string, ImageBitmap>;
 }
@@ -90,8 +93,10 @@ export class SceneLibrary {
         continue;
       }
       try {
-        const header = parseISF(await scene.fragment.data.text());
-        const program = translateISF(header, scene.vertex ? await scene.vertex.data.text() : undefined);
+        const fragmentText = await scene.fragment.data.text();
+        const vertexText = scene.vertex ? await scene.vertex.data.text() : undefined;
+        const header = parseISF(fragmentText);
+        const program = translateISF(header, vertexText);
         const images = await loadImages(header, pictures);
         const entry: SceneEntry = {
           id,
@@ -100,6 +105,7 @@ export class SceneLibrary {
           role: header.role,
           header,
           program,
+          hash: await contentHash(fragmentText, vertexText),
           images,
         };
         this.byId.get(id)?.images.forEach((image) => image.close());

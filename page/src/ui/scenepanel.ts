@@ -1,7 +1,8 @@
-// The overlay's Scenes section: the library's generators grouped by category with a search box
-// (the one on screen marked, a click puts it on screen, the built-in modes one click away, the
-// user's own removable), the user's files coming in (outside the plug-in), the effect slot and
-// the pool of transitions scene changes pick from.
+// The overlay's Scenes section: the library's generators grouped by category with a search box,
+// each with its thumbnail (the one on screen marked, a click puts it on screen, the built-in
+// modes one click away, the user's own removable), the user's files coming in (outside the
+// plug-in), the effect slot (the filter in it with its thumbnail) and the pool of transitions
+// scene changes pick from (the library's with their thumbnails).
 
 import type { SceneKey } from '../core/blendschedule';
 import type { DiskIndex } from '../scenes/folders';
@@ -24,6 +25,8 @@ export interface ScenePanelActions {
   isFavourite(id: string): boolean;
   /** makes scene `id` a favourite, or no longer one */
   toggleFavourite(id: string): void;
+  /** the picture of library file `entry` its row or toggle shows */
+  thumbnail(entry: SceneEntry): HTMLElement;
 }
 
 /** The files the import button offers. */
@@ -55,6 +58,8 @@ export class ScenePanel {
   private readonly list = el('div', 'scene-list');
   private readonly empty = el('p', 'hint scene-empty');
   private readonly effect = el('select', 'scene-select');
+  /** the thumbnail of the filter in the effect slot (empty: none) */
+  private readonly effectThumb = el('span', 'effect-thumb');
   private readonly styles = el('div', 'style-toggles');
   private readonly status = el('p', 'hint scene-status');
   private readonly folders = el('p', 'hint scene-folders');
@@ -81,7 +86,9 @@ export class ScenePanel {
     if (actions.openFolder) this.root.append(this.folderRow(actions.openFolder));
 
     const effectField = el('label', 'scene-field');
-    effectField.append(el('span', 'scene-label', 'Effect'), this.effect);
+    const effectRow = el('div', 'effect-row');
+    effectRow.append(this.effect, this.effectThumb);
+    effectField.append(el('span', 'scene-label', 'Effect'), effectRow);
     this.effect.id = 'scene-effect';
     this.effect.addEventListener('change', () => this.page.setEffect(this.effect.value || null));
     const stylesField = el('div', 'scene-field');
@@ -198,6 +205,7 @@ export class ScenePanel {
     const row = el('div', 'scene-row');
     row.dataset.scene = entry?.id ?? '';
     const pick = el('button', 'scene-pick');
+    if (entry) pick.append(this.actions.thumbnail(entry));
     pick.append(el('span', 'scene-name', name));
     if (entry?.origin === 'user') pick.append(el('span', 'scene-tag', 'yours'));
     pick.title = description || name;
@@ -252,6 +260,8 @@ export class ScenePanel {
     this.effect.replaceChildren(none, ...options);
     this.effect.value = current ?? '';
     this.shownEffect = current;
+    const entry = current === null ? undefined : this.page.library.get(current);
+    this.effectThumb.replaceChildren(...(entry ? [this.actions.thumbnail(entry)] : []));
   }
 
   private renderStyles(): void {
@@ -260,6 +270,8 @@ export class ScenePanel {
     const toggles = choices.map(({ style, label }) => {
       const on = pool.includes(style);
       const toggle = el('button', 'chip style-toggle', label);
+      const entry = this.page.library.get(style);
+      if (entry) toggle.prepend(this.actions.thumbnail(entry));
       toggle.dataset.style = style;
       toggle.classList.toggle('on', on);
       toggle.setAttribute('aria-pressed', String(on));
