@@ -9,6 +9,11 @@
 //                                     also runs the 1280x720 modes on an older build (a folder
 //                                     holding its dist/) in the same browser, taking turns in
 //                                     blocks of 8 modes, for the ratio
+//   BENCH_SCENES=                     skips the starter set's generators (all of them by default,
+//                                     or a comma-separated list of their names) at 1280x720:
+//                                     live frame rate like the modes, and milliseconds per frame
+//                                     of fixed steps at full resolution against the Shader Fields
+//                                     modes and a one-line generator (the library's own cost)
 import { readFileSync, readdirSync, mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import path from 'node:path';
 import { startServer, launch, pageDir, nameContractGlobals } from '../e2e/harness.mjs';
@@ -24,6 +29,11 @@ const MODES_1080 =
     : [...Array(12).keys()].map((f) => f * 4 + (f % 4));
 const BC_PRESETS = Number(process.env.BENCH_BC_PRESETS || 4);
 const BASELINE = process.env.BENCH_BASELINE || '';
+const SCENES = process.env.BENCH_SCENES;
+/** The built-in modes of similar cost to a library generator: one procedural full-screen shader each. */
+const FIELD_MODES = [28, 29, 30, 31];
+/** A generator that draws one colour: what the library's drawing costs beyond a scene's own shader. */
+const ONE_LINE_SCENE = '/*{ "ISFVSN": "2" }*/\nvoid main() { gl_FragColor = vec4(0.2, 0.3, 0.4, 1.0); }';
 const WARMUP_MS = 600;
 const CLK_TCK = 100;
 
@@ -120,8 +130,8 @@ async function openVexilune(browser, url, size) {
   return page;
 }
 
-async function measureMode(browser, pid, page, m, seconds) {
-  await page.evaluate((m) => window[__contract.echo]('mode', m), m);
+/** The live page's frame times over `seconds` after a warm-up, with what it showed. */
+async function measureShown(browser, pid, page, seconds) {
   await page.waitForTimeout(WARMUP_MS);
   const r = await window_(
     browser,
@@ -131,7 +141,12 @@ async function measureMode(browser, pid, page, m, seconds) {
     () => page.evaluate(() => window.__vexiluneTest.resetFrameTimes()),
     seconds,
   );
-  const info = await page.evaluate(() => window.__vexiluneTest.info());
+  return { r, info: await page.evaluate(() => window.__vexiluneTest.info()) };
+}
+
+async function measureMode(browser, pid, page, m, seconds) {
+  await page.evaluate((m) => window[__contract.echo]('mode', m), m);
+  const { r, info } = await measureShown(browser, pid, page, seconds);
   const row = {
     mode: m,
     name: info.name,
@@ -299,6 +314,82 @@ function summary(label, rows, bc, base) {
   return s;
 }
 
+/** The starter set's generators by name, or those of `names` (comma-separated). */
+async function starterGenerators(page, names) {
+  await page.waitForFunction(() => window.__vexiluneTest.scenes().some((s) => s.id.startsWith('starter/')));
+  const all = (await page.evaluate(() => window.__vexiluneTest.scenes())).filter(
+    (s) => s.role === 'generator' && s.id.startsWith('starter/'),
+  );
+  const wanted = names ? names.split(',').map((n) => n.trim()) : null;
+  return wanted ? all.filter((s) => wanted.includes(s.name)) : all;
+}
+
+/** Milliseconds per fixed step at the page's full resolution, each frame finished, for `choose`. */
+async function fixedFrameMs(page, choose, frames = 30) {
+  return page.evaluate(
+    ([choose, frames]) => {
+      const hook = window.__vexiluneTest;
+      if (choose.mode !== undefined) {
+        hook.chooseScene(null);
+        window[__contract.echo]('mode', choose.mode);
+      } else hook.chooseScene(choose.scene);
+      hook.startFixed(30);
+      for (let i = 0; i < 5; i++) hook.stepFixed();
+      hook.readPixels(1, 1);
+      const t0 = performance.now();
+      for (let i = 0; i < frames; i++) {
+        hook.stepFixed();
+        hook.readPixels(1, 1);
+      }
+      return (performance.now() - t0) / frames;
+    },
+    [choose, frames],
+  );
+}
+
+/**
+ * The starter set's generators: live like the modes, then fixed steps at full resolution against
+ * the Shader Fields modes and a one-line generator.
+ */
+async function benchScenes(browser, pid, url, size, seconds) {
+  const page = await openVexilune(browser, url, size);
+  await page.waitForTimeout(1500);
+  const scenes = await starterGenerators(page, SCENES);
+  const rows = [];
+  for (const scene of scenes) {
+    await page.evaluate((id) => window.__vexiluneTest.chooseScene(id), scene.id);
+    const { r, info } = await measureShown(browser, pid, page, seconds);
+    rows.push({ scene: scene.name, ...r, scale: info.scale, shown: info.scene === scene.id });
+    console.log(
+      `  ${scene.name.padEnd(24)} ${r.fps.toFixed(1).padStart(5)} fps  median ${r.median.toFixed(1).padStart(6)} ms  p95 ${r.p95.toFixed(1).padStart(6)} ms  scale ${info.scale}${info.scene === scene.id ? '' : '  (dropped: ' + info.scene + ')'}`,
+    );
+  }
+  await page.evaluate(async (text) => window.__vexiluneTest.addScenes({ 'One Line.fs': text }), ONE_LINE_SCENE);
+  await page.evaluate(() => {
+    window.__vexiluneTest.holdQuality(true);
+    window.__vexiluneTest.setQuality(1);
+  });
+  const fields = [];
+  for (const mode of FIELD_MODES) fields.push(await fixedFrameMs(page, { mode }));
+  const fieldMs = q(fields, 0.5);
+  const oneLineMs = await fixedFrameMs(page, { scene: 'user/One Line.fs' });
+  console.log(`\n  fixed steps at ${size.width}x${size.height}, full resolution, each frame finished:`);
+  console.log(`  Shader Fields modes (median of ${FIELD_MODES.join(', ')}): ${fieldMs.toFixed(1)} ms/frame`);
+  console.log(
+    `  one-line generator: ${oneLineMs.toFixed(1)} ms/frame (${(oneLineMs / fieldMs).toFixed(2)}x the Shader Fields modes)`,
+  );
+  const fixed = [];
+  for (const scene of scenes) {
+    const ms = await fixedFrameMs(page, { scene: scene.id });
+    fixed.push({ scene: scene.name, ms, ratio: ms / fieldMs });
+    console.log(`  ${scene.name.padEnd(24)} ${ms.toFixed(1).padStart(6)} ms/frame  ${(ms / fieldMs).toFixed(2)}x`);
+  }
+  await page.close();
+  const below30 = rows.filter((r) => r.fps < 30 || !r.shown).map((r) => r.scene);
+  console.log(`  generators under 30 fps (or dropped): ${below30.length ? below30.join(', ') : 'none'}`);
+  return { rows, fieldModesMs: fieldMs, oneLineMs, fixed, below30 };
+}
+
 /** This build against an older one, mode by mode, from the same run. */
 function compare(rows, oldRows) {
   const med = q(
@@ -384,6 +475,10 @@ try {
       `  during transitions: ${transitions.fps.toFixed(1)} fps, median frame ${transitions.median.toFixed(1)} ms (${(transitions.median / out[label].summary.medianFrameMs).toFixed(2)}× the median mode)`,
     );
     if (oldRows.length) out[label].older = { rows: oldRows, ...compare(rows, oldRows) };
+    if (label === '1280x720' && SCENES !== '') {
+      console.log(`== starter scenes ${label} (× ${secs} s) ==`);
+      out[label].scenes = await benchScenes(browser, pid, server.url + 'dist/index.html', size, secs);
+    }
   }
   mkdirSync(path.join(pageDir, 'bench', 'results'), { recursive: true });
   const file = path.join(pageDir, 'bench', 'results', `bench-${new Date().toISOString().replace(/[:.]/g, '-')}.json`);
