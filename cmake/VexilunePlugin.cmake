@@ -64,6 +64,7 @@ set(vexilune_sources
     src/util/ModulePin.cpp
     src/util/WebEnginePin.cpp
     src/content/Download.cpp
+    src/web/RequestPath.cpp
     src/web/ResourceProvider.cpp
     src/web/BridgeScripts.cpp
     src/web/PageCommands.cpp

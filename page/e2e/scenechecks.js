@@ -560,6 +560,26 @@ void main() { gl_FragColor = vec4(${r.toFixed(2)}, ${g.toFixed(2)}, ${b.toFixed(
       },
     },
     {
+      name: 'the starter set that ships with the page: at least 12 generators, 4 effects and 4 transitions, all read',
+      files: [],
+      async check() {
+        const count = () => {
+          const counts = { generator: 0, filter: 0, transition: 0 };
+          for (const s of hook().scenes()) if (s.id.startsWith('starter/')) counts[s.role]++;
+          return counts;
+        };
+        // the page loads the set from its own folder as it starts
+        for (let wait = 0; wait < 200 && count().transition < 4; wait++) await new Promise((r) => setTimeout(r, 50));
+        const counts = count();
+        const text = JSON.stringify(counts);
+        expect(
+          counts.generator >= 12 && counts.filter >= 4 && counts.transition >= 4,
+          `starter scenes by role: ${text}`,
+        );
+        return text;
+      },
+    },
+    {
       name: 'Broken Header.fs: a malformed header is refused at its line',
       files: [],
       async check(fixture) {

@@ -1,6 +1,7 @@
 #include "web/ResourceProvider.h"
 
 #include "util/WellFormedUtf8.h"
+#include "web/RequestPath.h"
 
 #include <filesystem>
 
@@ -56,7 +57,13 @@ juce::File resolveRequestFile (const juce::File& contentRoot, const juce::String
     if (contentRoot == juce::File() || ! isWellFormedUtf8 (requestPath))
         return {};
 
-    auto relativePath = requestPath.upToFirstOccurrenceOf ("?", false, false).trimCharactersAtStart ("/");
+    // the page's addresses spell a space in a file name as %20
+    const auto decoded = decodedRequestPath (requestPath.upToFirstOccurrenceOf ("?", false, false));
+
+    if (! decoded)
+        return {};
+
+    auto relativePath = decoded->trimCharactersAtStart ("/");
 
     if (relativePath.isEmpty())
         relativePath = "index.html";

@@ -23,6 +23,8 @@ struct ServedFolder
         temp.write ("web/fonts/a.woff2", "w2");
         temp.write ("web/fonts/a.woff", "w1");
         temp.write ("web/assets/inner.css", "css");
+        temp.write ("web/scenes/Bass Tunnel.fs", "tunnel");
+        temp.write (juce::String::fromUTF8 ("web/scenes/\xc3\x89t\xc3\xa9.fs"), "summer");
         temp.root.getChildFile ("web/empty.json").create();
         temp.write ("secret.txt", "secret");
         temp.write ("web-evil/x.html", "sibling");
@@ -50,6 +52,10 @@ TEST (ResourceProvider, ServesFilesBelowTheRootWithTheirTypes)
         { "/fonts/a.woff", "w1", "font/woff" },
         { "/assets/../index.html", "index", "text/html" },
         { "/empty.json", "", "application/json" },
+        // the page's addresses spell names with escapes
+        { "/scenes/Bass%20Tunnel.fs", "tunnel", "text/plain" },
+        { "/scenes/Bass Tunnel.fs", "tunnel", "text/plain" },
+        { "/scenes/%C3%89t%c3%a9.fs?v=1", "summer", "text/plain" },
     };
 
     for (const auto& c : cases)
@@ -93,6 +99,12 @@ TEST (ResourceProvider, NothingOutsideTheRootIsServedHoweverThePathIsSpelled)
         "/./../secret.txt",
         "/%2e%2e/secret.txt",
         "/..%2fsecret.txt",
+        "/..%2F..%2Fsecret.txt",
+        "/js/..%5c..%5csecret.txt",
+        "/index.html%00.js",
+        "/scenes/Bass%2",
+        "/scenes/Bass%zzTunnel.fs",
+        "/scenes/%C3.fs",
         secret,
         "//" + secret,
         "/~/../../etc/passwd",
