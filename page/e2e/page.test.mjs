@@ -85,7 +85,12 @@ describe('loading', () => {
       assert.equal(info.webgl, true);
       assert.equal(await page.evaluate(() => window[__contract.ready]), true, 'reports its first frame to the plug-in');
       assert.ok(requests.length >= 2);
-      for (const u of requests) assert.ok(u.startsWith(server.url) || u.startsWith('data:'), u);
+      // the page's own object URLs (the scene browser's thumbnails) are local too
+      for (const u of requests)
+        assert.ok(
+          u.startsWith(server.url) || u.startsWith('data:') || u.startsWith('blob:' + server.url.slice(0, -1)),
+          u,
+        );
       const audioButtons = await page.locator('.audio-row').count();
       assert.equal(audioButtons, mode.plugin ? 0 : 1, 'audio input only outside the plug-in');
       assert.deepEqual(problems, []);
@@ -303,7 +308,9 @@ describe('audio input', () => {
   test('outside the plug-in the demo beat feeds the analyser (designer mode)', async () => {
     const { page, context, problems } = await open({ plugin: false });
     await page.waitForFunction(() => window.__vexiluneTest.info().webgl);
+    // the overlay stays up while the pointer rests on it
     await page.mouse.move(40, 40);
+    await page.hover('#controls .panel-head');
     await page.getByRole('button', { name: 'Demo beat' }).click();
     await page.waitForFunction(
       () => window.__vexiluneTest.info().framesReceived > 15 && window.__vexiluneTest.info().level > 0.02,
