@@ -23,8 +23,10 @@ constexpr int gestureEndTicks = 10; // a page gesture ends a third of a second a
 constexpr juce::uint32 pageSilenceLimitMs = 4000;
 // The Linux engine writes every script into a pipe to the browser process and blocks once the
 // pipe is full (64 KiB): unanswered scripts stay well below that, so a browser that stops
-// answering never stalls the host's message thread.
-constexpr int maxScriptsInFlight = 16;
+// answering never stalls the host's message thread. A frame is the longest script the bridge sends.
+constexpr int maxBytesInFlight = 32 * 1024;
+constexpr int maxScriptsInFlight = maxBytesInFlight / bridge::frameScriptCapacity;
+static_assert (maxScriptsInFlight >= 4, "a frame, an echo and two polls must fit in flight at once");
 // A newly installed page has this long on screen to report its first frame.
 constexpr int trialTicks = 10 * ticksPerSecond;
 
