@@ -73,6 +73,7 @@ set(vexilune_sources
     src/web/VideoFileWriter.cpp
     src/web/VideoExportService.cpp
     src/web/SceneRequests.cpp
+    src/web/PageSession.cpp
     src/web/SceneFolderCommands.cpp
     src/editor/VexiluneEditor.cpp
     src/editor/FullscreenWindow.cpp

@@ -193,7 +193,7 @@ describe('parameter echo', () => {
     store.subscribe((id, v, src) => seen.push([id, v, src]));
     for (const p of PARAMS) g[G.echo](p.id, p.max);
     expect(g[G.queue]).toBeUndefined();
-    expect(seen).toHaveLength(27);
+    expect(seen).toHaveLength(PARAMS.length);
     expect(seen.every(([, , s]) => s === 'host')).toBe(true);
     expect(store.get('mode')).toBe(47);
   });

@@ -4,13 +4,13 @@ import { MODES } from '../src/core/modes';
 import { PALETTES } from '../src/core/palettes';
 
 describe('parameter table', () => {
-  it('has the 27 parameters in plug-in order with defaults inside their ranges', () => {
-    expect(PARAMS).toHaveLength(27);
+  it('has the 32 parameters in plug-in order with defaults inside their ranges', () => {
+    expect(PARAMS).toHaveLength(32);
     PARAMS.forEach((p, i) => {
       expect(p.index).toBe(i);
       expect(sanitizeValue(p, p.def)).toBe(p.def);
     });
-    expect(PARAMS.filter((p) => p.kind === 'float')).toHaveLength(22);
+    expect(PARAMS.filter((p) => p.kind === 'float')).toHaveLength(26);
     expect(PARAM_BY_ID.get('mode')!.max).toBe(47);
   });
 

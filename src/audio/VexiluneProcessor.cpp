@@ -124,10 +124,22 @@ void VexiluneProcessor::setCurrentProgram (int) {}
 const juce::String VexiluneProcessor::getProgramName (int) { return {}; }
 void VexiluneProcessor::changeProgramName (int, const juce::String&) {}
 
+namespace
+{
+// The element of the saved state that holds the page's session as its text; a state without one
+// is saved exactly as before the page had a session.
+constexpr auto sessionTag = "PAGESESSION";
+}
+
 void VexiluneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (const auto xml = parameters.copyState().createXml())
+    {
+        if (const auto session = pageSession.read(); session.isNotEmpty())
+            xml->createNewChildElement (sessionTag)->addTextElement (session);
+
         copyXmlToBinary (*xml, destData);
+    }
 }
 
 namespace
@@ -168,6 +180,16 @@ void VexiluneProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr)
         return;
+
+    // The session goes to the page; one that is damaged or too large is left out, the parameters
+    // load all the same.
+    juce::String session;
+    if (auto* element = xml->getChildByName (sessionTag))
+    {
+        session = element->getAllSubText();
+        xml->removeChildElement (element, true);
+    }
+    pageSession.restore (session);
 
     auto state = juce::ValueTree::fromXml (*xml);
     for (auto child : state)

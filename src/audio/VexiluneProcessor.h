@@ -3,6 +3,7 @@
 #include "audio/ParameterLayout.h"
 #include "audio/SpectrumMath.h"
 #include "audio/WaveformTap.h"
+#include "web/PageSession.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -56,6 +57,8 @@ public:
     WaveformTap waveform;
 
     juce::AudioProcessorValueTreeState parameters;
+    // The page's cues, scene and effect, saved and restored with the parameters.
+    PageSession pageSession;
 
 private:
     void pushAnalysisSample (float sample) noexcept;

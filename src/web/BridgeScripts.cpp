@@ -62,6 +62,12 @@ void writeFrameScript (juce::String& script, const SpectrumBytes& spectrumBytes,
            << ",playing:" << (playing ? "true" : "false") << "};";
 }
 
+juce::String sessionNoticeScript (juce::uint32 generation)
+{
+    static const auto call = global (pagecontract::globals::session) + "&&" + global (pagecontract::globals::session) + "(";
+    return call + juce::String (generation) + ");";
+}
+
 juce::String echoPiece (const juce::String& parameterId, float value)
 {
     static const auto call = global (pagecontract::globals::echo) + "&&" + global (pagecontract::globals::echo) + "('";

@@ -45,6 +45,9 @@ void writeFrameScript (juce::String& script, const SpectrumBytes& spectrumBytes,
 // One parameter's call of the page's echo function.
 juce::String echoPiece (const juce::String& parameterId, float value);
 
+// Tells the page that the host restored a saved state whose page session is of generation.
+juce::String sessionNoticeScript (juce::uint32 generation);
+
 // Takes the page's command queue and empties it in one step; returns JSON text or ''.
 const juce::String& queuePollScript();
 

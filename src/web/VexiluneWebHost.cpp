@@ -70,11 +70,12 @@ VexiluneWebHost::VexiluneWebHost (VexiluneProcessor& processorToUse)
                            .withUserScript (bridge::userScript (juce::JUCEApplicationBase::isStandaloneApp()))
                            .withResourceProvider ([host = this] (const juce::String& path) { return host->provideResource (path); },
                                                   std::nullopt);
-          options = sceneFolder.withNativeFunctions (videoExport.withNativeFunctions (options));
+          options = processor.pageSession.withNativeFunctions (sceneFolder.withNativeFunctions (videoExport.withNativeFunctions (options)));
 
           return std::make_unique<PageBrowser> (options, [host = this] { host->echo.resendEverything(); },
                                                 [host = this] (const juce::String& url) { return host->allowNavigation (url); }); }())
 {
+    sessionNoticed = processor.pageSession.generation();
     versionOnTrial = versionOnProbation (contentRoot, packsFolder());
     pinWebEngineLibraries();
     browser->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
@@ -152,6 +153,8 @@ void VexiluneWebHost::timerCallback()
     if (tickCount % frameEveryTicks == 0)
         sendFrame();
 
+    // before the echo, so that the page knows the values that follow come with a restored state
+    sendSessionNotice();
     sendEcho();
 
     if (tickCount % queuePollEveryTicks == 0)
@@ -195,6 +198,16 @@ void VexiluneWebHost::sendFrame()
 
     bridge::writeFrameScript (frameScript, processor.spectrumBytes, processor.waveform.latest(), processor.bpm.load (std::memory_order_relaxed), processor.playing.load (std::memory_order_relaxed));
     evaluate (frameScript, ignoreResult);
+}
+
+void VexiluneWebHost::sendSessionNotice()
+{
+    const auto generation = processor.pageSession.generation();
+    if (generation == sessionNoticed || ! bridgeHasRoom())
+        return;
+
+    sessionNoticed = generation;
+    evaluate (bridge::sessionNoticeScript (generation), ignoreResult);
 }
 
 void VexiluneWebHost::sendEcho()

@@ -54,12 +54,13 @@ private:
     using ResultCallback = std::function<void (juce::WebBrowserComponent::EvaluationResult)>;
 
     // The bridge's tick, in this order: the page on trial, the fullscreen exit watch, the
-    // spectrum frame, the parameter echo, the command poll and the ageing of page gestures.
+    // spectrum frame, the notice of a restored session, the parameter echo, the command poll and the ageing of page gestures.
     void timerCallback() override;
     // Returns false when the page stopped answering and the fullscreen output was ended: the
     // rest of the tick is skipped.
     bool watchFullscreenExit();
     void sendFrame();
+    void sendSessionNotice();
     void sendEcho();
     void pollCommands();
     void ageGestures();
@@ -79,6 +80,8 @@ private:
     juce::String frameScript;
     std::map<juce::String, int> gestureTicks;
     int tickCount = 0;
+    // The page reads the session when it starts; it hears of each one the host restores later.
+    juce::uint32 sessionNoticed = 0;
     int scriptsInFlight = 0;
     juce::uint32 fsWatchStart = 0;
     juce::uint32 fsLastReply = 0;

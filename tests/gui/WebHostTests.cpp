@@ -137,7 +137,7 @@ TEST_F (PageFixture, ThePageLearnsEveryParameterAfterLoadingAndEachChangeOnce)
     // project shows its own settings.
     waitForEchoesToSettle();
     const auto echoesAfterLoad = takeEchoes();
-    EXPECT_EQ (identifiersOf (echoesAfterLoad).size(), 27) << echoesAfterLoad.joinIntoString (" ");
+    EXPECT_EQ (identifiersOf (echoesAfterLoad).size(), (int) parameterTable.size()) << echoesAfterLoad.joinIntoString (" ");
     EXPECT_TRUE (echoesAfterLoad.contains ("mode=0"));
     EXPECT_TRUE (echoesAfterLoad.contains ("psize=0.03"));
 
@@ -152,7 +152,7 @@ TEST_F (PageFixture, ThePageLearnsEveryParameterAfterLoadingAndEachChangeOnce)
     ASSERT_TRUE (waitForFixturePage (*host->browser));
     waitForEchoesToSettle();
     const auto echoesAfterReload = takeEchoes();
-    EXPECT_EQ (identifiersOf (echoesAfterReload).size(), 27);
+    EXPECT_EQ (identifiersOf (echoesAfterReload).size(), (int) parameterTable.size());
     EXPECT_TRUE (echoesAfterReload.contains ("mode=3"));
 }
 

@@ -153,6 +153,7 @@ TEST (EchoScript, OnePieceCallsThePageFunctionWhenItExists)
     EXPECT_EQ (bridge::echoPiece ("energy", 0.5f), "window.__vexiluneVSTParam&&window.__vexiluneVSTParam('energy',0.5);");
     EXPECT_EQ (bridge::echoPiece ("mode", 3.0f), "window.__vexiluneVSTParam&&window.__vexiluneVSTParam('mode',3);");
     EXPECT_EQ (bridge::echoPiece ("psize", 0.027f), "window.__vexiluneVSTParam&&window.__vexiluneVSTParam('psize',0.027);");
+    EXPECT_EQ (bridge::sessionNoticeScript (7), "window.__vexiluneSession&&window.__vexiluneSession(7);");
 }
 
 TEST (PageScripts, PollAndFullscreenScriptsByteForByte)

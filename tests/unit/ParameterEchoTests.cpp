@@ -24,10 +24,11 @@ TEST (ParameterEcho, TheFirstPassSendsTheContinuousDefaultsAndNothingAtZero)
 
     const auto first = echo.collect();
 
-    // The defaults as the framework holds them: on the 0.01 grid (0.027 reads 0.03).
+    // The defaults as the framework holds them: on the 0.01 grid (0.027 reads 0.03); those at 0
+    // (the macros) are what the page starts with.
     juce::String all;
     for (const auto& spec : parameterTable)
-        if (spec.kind == ParameterKind::continuous)
+        if (spec.kind == ParameterKind::continuous && spec.defaultValue > 0.0f)
             all << bridge::echoPiece (spec.id, std::round (spec.defaultValue / spec.step) * spec.step);
 
     EXPECT_EQ (first, all);

@@ -53,7 +53,7 @@ TEST (State, BlobIsTheFrameworksLengthPrefixedXml)
     const auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*) bytes + 8, (int) block.getSize() - 9));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "params");
-    EXPECT_EQ (xml->getNumChildElements(), 27);
+    EXPECT_EQ (xml->getNumChildElements(), (int) parameterTable.size());
 }
 
 TEST (State, RoundTripRestoresEveryValueAndAFreshBlobRestoresDefaults)
@@ -188,4 +188,81 @@ TEST (State, RepeatedAttributesRestoreTheFirstAndSaveWhatWasRestored)
     restore (reopened, saveState (processor));
     for (const auto* id : parameterIds)
         EXPECT_EQ (raw (reopened, id), raw (processor, id)) << id;
+}
+
+// A session saved by the version before cues and macros existed (27 parameters, Visual Mode
+// "Spike Ball", Palette "Acid", Energy 0.8, Bloom 0.62, Auto-Pilot on), as that version wrote it.
+TEST (State, ASessionOfTheVersionBeforeCuesRestoresItsValuesAndTheNewParametersAtTheirDefaults)
+{
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (juce::File (VEXILUNE_FIXTURES).getChildFile ("state/session-27-parameters.bin").loadFileAsData (saved));
+
+    VexiluneProcessor processor;
+    moveEverything (processor);
+    processor.pageSession.write (R"({"cues":{"bank":{"slots":[]}}})");
+    restore (processor, saved);
+
+    VexiluneProcessor fresh;
+    for (const auto& [id, expected] : std::initializer_list<std::pair<const char*, float>> {
+             { "mode", 37.0f }, { "palette", 3.0f }, { "energy", 0.8f }, { "bloom", 0.62f }, { "autopilot", 1.0f },
+             { "cue", raw (fresh, "cue") }, { "macro1", raw (fresh, "macro1") }, { "macro4", raw (fresh, "macro4") }, { "chaos", raw (fresh, "chaos") } })
+        EXPECT_NEAR (raw (processor, id), expected, 1.0e-6f) << id;
+
+    EXPECT_EQ (raw (processor, "cue"), 0.0f);
+    EXPECT_TRUE (processor.pageSession.read().isEmpty()) << "the state had no page session";
+}
+
+TEST (State, ThePageSessionTravelsWithTheParametersAndEachRestoreIsANewGeneration)
+{
+    const juce::String session (R"({"cues":{"bank":{"slots":[{"name":"Drop","scene":"disk/user/Pack/Bass Tunnel.fs"}]}},"screen":{"scene":7}})");
+
+    VexiluneProcessor source;
+    moveEverything (source);
+    ASSERT_TRUE (source.pageSession.write (session));
+    const auto saved = saveState (source);
+
+    VexiluneProcessor target;
+    const auto before = target.pageSession.generation();
+    restore (target, saved);
+    EXPECT_EQ (target.pageSession.read(), session);
+    EXPECT_NE (target.pageSession.generation(), before);
+    for (const auto* id : parameterIds)
+        EXPECT_EQ (raw (target, id), raw (source, id)) << id;
+
+    // saved again exactly as restored
+    EXPECT_EQ (saveState (target), saved);
+
+    // a state without a session takes the session away
+    const auto second = target.pageSession.generation();
+    VexiluneProcessor fresh;
+    restore (target, saveState (fresh));
+    EXPECT_TRUE (target.pageSession.read().isEmpty());
+    EXPECT_NE (target.pageSession.generation(), second);
+}
+
+TEST (State, ADamagedOrEnormousPageSessionIsLeftOutAndTheParametersStillLoad)
+{
+    const auto deep = juce::String ("{\"a\":") + juce::String::repeatedString ("[", 200) + juce::String::repeatedString ("]", 200) + "}";
+    const auto enormous = "{\"a\":\"" + juce::String::repeatedString ("x", PageSession::maxBytes) + "\"}";
+    const juce::String sessions[] { "not json", "[1,2,3]", "\"text\"", "{\"cut\":", deep, enormous };
+
+    for (const auto& session : sessions)
+    {
+        juce::XmlElement xml ("params");
+        auto* energy = xml.createNewChildElement ("PARAM");
+        energy->setAttribute ("id", "energy");
+        energy->setAttribute ("value", 0.8);
+        xml.createNewChildElement ("PAGESESSION")->addTextElement (session);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (xml, block);
+
+        VexiluneProcessor processor;
+        ASSERT_TRUE (processor.pageSession.write ("{\"old\":1}"));
+        restore (processor, block);
+        EXPECT_FLOAT_EQ (raw (processor, "energy"), 0.8f) << session.substring (0, 20);
+        EXPECT_TRUE (processor.pageSession.read().isEmpty()) << session.substring (0, 20);
+
+        // and the page cannot write it either
+        EXPECT_FALSE (processor.pageSession.write (session)) << session.substring (0, 20);
+    }
 }

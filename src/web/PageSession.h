@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <atomic>
+
+// The page's own part of a session: the cues, the scene on screen with its inputs, the effect and
+// the macro mapping, kept by the plug-in as the one JSON object the page wrote and handed back to
+// it. The page writes it through a native function; the host's saved state carries it.
+class PageSession final
+{
+public:
+    // A session this large is refused, from the page and from a saved state.
+    static constexpr int maxBytes = 1 << 20;
+
+    // The text as kept: an object of JSON within the limits, or empty when text is not one.
+    static juce::String accepted (const juce::String& text);
+
+    // The page's latest session; false (and nothing kept) when it is not acceptable.
+    bool write (const juce::String& text);
+    // The session as kept, or empty when there is none.
+    juce::String read() const;
+
+    // Replaces the session with the one of a restored state (empty: none, or one not acceptable)
+    // and counts a new generation, so that a page on screen reads it again.
+    void restore (const juce::String& text);
+    juce::uint32 generation() const noexcept { return restored.load(); }
+
+    juce::WebBrowserComponent::Options withNativeFunctions (juce::WebBrowserComponent::Options options);
+
+private:
+    // Saved states are taken and restored on whatever thread the host chooses.
+    mutable juce::CriticalSection lock;
+    juce::String json;
+    std::atomic<juce::uint32> restored { 0 };
+};
