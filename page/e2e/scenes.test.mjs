@@ -309,6 +309,39 @@ describe('library scenes', () => {
     assert.deepEqual(problems, []);
     await context.close();
   });
+
+  test('a file that comes into the library while fixed steps run leaves the scene and the effect on screen undisturbed', async () => {
+    const { page, context, problems } = await open();
+    // a filter whose picture depends on its own clock, over a scene that counts its own frames
+    const clockTint = `/*{ "ISFVSN": "2", "INPUTS": [ { "NAME": "inputImage", "TYPE": "image" } ] }*/
+void main() { gl_FragColor = IMG_THIS_PIXEL(inputImage) * (0.4 + 0.6 * fract(TIME * 0.37 + float(FRAMEINDEX) * 0.013)); }`;
+    await addScenes(page, { 'Tally.fs': fixture('Tally.fs'), 'Clock Tint.fs': clockTint });
+    const runs = await page.evaluate(
+      async (late) => {
+        const hook = window.__vexiluneTest;
+        hook.unfreeze();
+        hook.chooseScene('user/Tally.fs');
+        hook.setEffect('user/Clock Tint.fs');
+        const run = async (arrival) => {
+          hook.startFixed(30);
+          const shots = [];
+          for (let i = 1; i <= 24; i++) {
+            hook.stepFixed();
+            shots.push(hook.readPixels(16, 4).join());
+            if (i === 8 && arrival) await hook.addScenes(arrival);
+          }
+          return shots;
+        };
+        return [await run(null), await run(late)];
+      },
+      { 'Late Arrival.fs': solid(1, 1, 1) },
+    );
+    const differing = runs[0].flatMap((shot, n) => (shot === runs[1][n] ? [] : [n + 1]));
+    assert.deepEqual(differing, [], `frames that differ once the file came in: ${differing.join(' ')}`);
+    assert.ok(new Set(runs[0]).size > 8, 'the picture moves');
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
 });
 
 describe('library scene checks', () => {

@@ -219,11 +219,11 @@ describe('the scene browser', () => {
     const { page, context, problems } = await open();
     await importFiles(page, ['Tally.fs']);
     await choose(page, 'user/Tally.fs');
-    await page.evaluate(() => window.__vexiluneTest.freeze());
+    // in fixed steps the page draws only the frames the test asks for, however long a click takes
+    await page.evaluate(() => window.__vexiluneTest.startFixed(30));
     for (let i = 0; i < 20; i++) await thirds(page);
     const full = (await thirds(page))[1][0];
     await control(page, 'user/Tally.fs', 'reset').click();
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     const restarted = (await thirds(page))[1][0];
     for (let i = 0; i < 20; i++) await thirds(page);
     const counted = (await thirds(page))[1][0];

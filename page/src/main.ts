@@ -34,6 +34,10 @@ import { CueKeeper } from './scenes/cuekeeper';
 import { CueState } from './scenes/cuestate';
 import { MacroState, type MacroOwner } from './scenes/macrostate';
 import { ThumbnailStore } from './scenes/thumbstore';
+import { CueFollower } from './scenes/cuefollower';
+import { MACRO_PARAMS } from './scenes/macros';
+import { pageSessionParts } from './scenes/pagesession';
+import { SessionKeeper } from './scenes/sessionkeeper';
 import { Thumbnails } from './ui/thumbnails';
 
 /** Seed of the page's random generator: Auto-Pilot's choices and the transition styles. */
@@ -51,6 +55,7 @@ const bridge = new Bridge(hostGlobals, store, {
     document.body.classList.toggle('fs', on);
     if (!on) overlay?.wake();
   },
+  onSessionRestored: () => sessionKeeper?.hostRestored(),
 });
 bridge.install();
 
@@ -106,6 +111,25 @@ cueState.subscribe(() => {
   scenePanel?.showFavourites();
 });
 const cueKeeper = userStore && new CueKeeper(cueState, userStore, reportProblems);
+let cuePanel: CuePanel | null = null;
+// the host's Cue parameter recalls a slot, its Macro parameters move the macros
+const cueFollower = new CueFollower(store, (slot) => cuePanel?.recall(slot));
+store.subscribe((id, value) => {
+  const macro = MACRO_PARAMS.indexOf(id);
+  if (macro >= 0) macros.setMacro(macro, value);
+});
+/** Inside a plug-in that keeps the page's session in its saved state: the keeper of it. */
+function pluginSession(): SessionKeeper | null {
+  const functions = nativeFunctions();
+  if (!functions?.names.includes(NATIVE_FUNCTIONS.sessionRead)) return null;
+  const store = {
+    read: () => functions.call(NATIVE_FUNCTIONS.sessionRead)(),
+    write: (text: string, generation: number) => functions.call(NATIVE_FUNCTIONS.sessionWrite)(text, generation),
+  };
+  const parts = pageSessionParts(page, cueState, (message) => problems.add(message));
+  return new SessionKeeper(store, parts, reportProblems, cueFollower);
+}
+const sessionKeeper = pluginSession();
 
 /** The overlay follows what a frame drew: the heads-up name, the scene marked, its controls. */
 function showDrive(drive: Drive): void {
@@ -248,8 +272,9 @@ function mountScenes(overlay: Overlay): void {
     },
     thumbnail: (entry) => thumbnails.element(entry),
   });
-  sceneInputs = new SceneInputs(page, (message) => problems.add(message), new MacroPanel(macros));
-  const cuePanel = new CuePanel(page, cueState, {
+  const macroPanel = new MacroPanel(macros, (n, value) => bridge.send(MACRO_PARAMS[n], value));
+  sceneInputs = new SceneInputs(page, (message) => problems.add(message), macroPanel);
+  cuePanel = new CuePanel(page, cueState, {
     send: (id, value) => bridge.send(id, value),
     problem: (message) => problems.add(message),
   });
@@ -306,7 +331,9 @@ function start(): void {
       (e) => console.warn('[vexilune] the starter set could not be loaded', e),
     )
     .then(() => importer?.restore())
-    .then(() => pluginHasFolders() && folders.start());
+    .then(() => (pluginHasFolders() ? folders.start() : undefined))
+    // the session's scene may come from the starter set, the user's files or a folder on disk
+    .then(() => (sessionKeeper ? sessionKeeper.start() : cueFollower.arm()));
   requestAnimationFrame(loop);
 }
 

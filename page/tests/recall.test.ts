@@ -7,7 +7,7 @@ const LIBRARY: Record<string, 'generator' | 'filter' | 'transition'> = {
   'user/Invert.fs': 'filter',
   'user/Slide Wipe.fs': 'transition',
 };
-const library: RecallLibrary = { role: (id) => LIBRARY[id] };
+const library: RecallLibrary = { role: (id) => LIBRARY[id], hash: (id) => (LIBRARY[id] ? `hash of ${id}` : undefined) };
 
 const look = (over: Partial<Cue>): Cue => ({
   name: 'Drop',
@@ -42,6 +42,20 @@ describe('recall plan', () => {
     ['a built-in mode', look({ scene: 21, mode: 21, inputs: {}, effect: null, effectInputs: {} }), 21, null, []],
     ['a scene that left the library', look({ scene: 'user/Gone.fs' }), 17, null, ['“Gone” is no longer']],
     ['a scene whose id is now a transition', look({ scene: 'user/Slide Wipe.fs' }), 17, null, ['Slide Wipe']],
+    [
+      'a scene whose file changed since',
+      look({ sceneHash: 'an older hash' }),
+      17,
+      null,
+      ['“Bass Tunnel” has changed since the cue was saved'],
+    ],
+    [
+      'a scene whose file is the one saved',
+      look({ sceneHash: 'hash of starter/Bass Tunnel.fs' }),
+      17,
+      'starter/Bass Tunnel.fs',
+      [],
+    ],
     [
       'an effect that left the library',
       look({ effect: 'user/Old Blur.fs' }),

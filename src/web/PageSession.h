@@ -16,8 +16,17 @@ public:
     // The text as kept: an object of JSON within the limits, or empty when text is not one.
     static juce::String accepted (const juce::String& text);
 
-    // The page's latest session; false (and nothing kept) when it is not acceptable.
-    bool write (const juce::String& text);
+    enum class Written
+    {
+        kept,
+        // the text is not acceptable; the session kept stays
+        refused,
+        // the page wrote over a session it had not read: the host restored another meanwhile
+        stale
+    };
+
+    // The page's latest session, written over the one of generation readGeneration.
+    Written write (const juce::String& text, juce::uint32 readGeneration);
     // The session as kept, or empty when there is none.
     juce::String read() const;
 

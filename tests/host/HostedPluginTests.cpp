@@ -210,5 +210,5 @@ TEST (HostedPlugin, TheVst3ShowsEachChoiceAsNamedSteps)
             EXPECT_EQ (parameter->getCurrentValueAsText(), spec.choices[step]) << spec.name << " step " << step;
         }
     }
-    EXPECT_EQ (choices, 2);
+    EXPECT_EQ (choices, 3);
 }

@@ -199,13 +199,20 @@ TEST (State, ASessionOfTheVersionBeforeCuesRestoresItsValuesAndTheNewParametersA
 
     VexiluneProcessor processor;
     moveEverything (processor);
-    processor.pageSession.write (R"({"cues":{"bank":{"slots":[]}}})");
+    ASSERT_EQ (processor.pageSession.write (R"({"cues":{"bank":{"slots":[]}}})", processor.pageSession.generation()), PageSession::Written::kept);
     restore (processor, saved);
 
     VexiluneProcessor fresh;
     for (const auto& [id, expected] : std::initializer_list<std::pair<const char*, float>> {
-             { "mode", 37.0f }, { "palette", 3.0f }, { "energy", 0.8f }, { "bloom", 0.62f }, { "autopilot", 1.0f },
-             { "cue", raw (fresh, "cue") }, { "macro1", raw (fresh, "macro1") }, { "macro4", raw (fresh, "macro4") }, { "chaos", raw (fresh, "chaos") } })
+             { "mode", 37.0f },
+             { "palette", 3.0f },
+             { "energy", 0.8f },
+             { "bloom", 0.62f },
+             { "autopilot", 1.0f },
+             { "cue", raw (fresh, "cue") },
+             { "macro1", raw (fresh, "macro1") },
+             { "macro4", raw (fresh, "macro4") },
+             { "chaos", raw (fresh, "chaos") } })
         EXPECT_NEAR (raw (processor, id), expected, 1.0e-6f) << id;
 
     EXPECT_EQ (raw (processor, "cue"), 0.0f);
@@ -218,7 +225,7 @@ TEST (State, ThePageSessionTravelsWithTheParametersAndEachRestoreIsANewGeneratio
 
     VexiluneProcessor source;
     moveEverything (source);
-    ASSERT_TRUE (source.pageSession.write (session));
+    ASSERT_EQ (source.pageSession.write (session, source.pageSession.generation()), PageSession::Written::kept);
     const auto saved = saveState (source);
 
     VexiluneProcessor target;
@@ -231,6 +238,10 @@ TEST (State, ThePageSessionTravelsWithTheParametersAndEachRestoreIsANewGeneratio
 
     // saved again exactly as restored
     EXPECT_EQ (saveState (target), saved);
+
+    // a page that read the session before the restore cannot write over the restored one
+    EXPECT_EQ (target.pageSession.write ("{\"late\":1}", before), PageSession::Written::stale);
+    EXPECT_EQ (target.pageSession.read(), session);
 
     // a state without a session takes the session away
     const auto second = target.pageSession.generation();
@@ -257,12 +268,12 @@ TEST (State, ADamagedOrEnormousPageSessionIsLeftOutAndTheParametersStillLoad)
         juce::AudioProcessor::copyXmlToBinary (xml, block);
 
         VexiluneProcessor processor;
-        ASSERT_TRUE (processor.pageSession.write ("{\"old\":1}"));
+        ASSERT_EQ (processor.pageSession.write ("{\"old\":1}", processor.pageSession.generation()), PageSession::Written::kept);
         restore (processor, block);
         EXPECT_FLOAT_EQ (raw (processor, "energy"), 0.8f) << session.substring (0, 20);
         EXPECT_TRUE (processor.pageSession.read().isEmpty()) << session.substring (0, 20);
 
         // and the page cannot write it either
-        EXPECT_FALSE (processor.pageSession.write (session)) << session.substring (0, 20);
+        EXPECT_EQ (processor.pageSession.write (session, processor.pageSession.generation()), PageSession::Written::refused) << session.substring (0, 20);
     }
 }

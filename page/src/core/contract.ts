@@ -98,12 +98,15 @@ export function readFrame(raw: unknown): Frame | null {
 
 export interface BridgeEvents {
   onFullscreen?: (on: boolean) => void;
+  /** the host restored a saved state: the page's session in the plug-in is another one now */
+  onSessionRestored?: () => void;
 }
 
 /**
  * Installs the page side of the plug-in contract on `globals` (normally window).
  * - `__vexiluneVSTParam(id, value)`: plug-in echoes a parameter; updates the store only.
  * - `__vexiluneSetFs(on)`: plug-in enters/leaves its fullscreen output.
+ * - `__vexiluneSession(generation)`: the host restored a state; sent before its parameters' echoes.
  * - `send()`: user moved a control; appends `{i, v}` to `__vexiluneVSTQ`.
  * - `pollFrame()`: returns a frame when the plug-in has stored a new data object.
  */
@@ -163,6 +166,13 @@ export class Bridge {
         this.events.onFullscreen?.(fullscreen);
       } catch (e) {
         console.warn('[vexilune] fullscreen handler failed', e);
+      }
+    };
+    globals[G.session] = () => {
+      try {
+        this.events.onSessionRestored?.();
+      } catch (e) {
+        console.warn('[vexilune] session handler failed', e);
       }
     };
     if (globals[G.fullscreenShown] === undefined) globals[G.fullscreenShown] = false;

@@ -8,6 +8,7 @@ import type { SceneLibrary } from '../scenes/library';
 import type { SceneSettings } from '../scenes/settings';
 import type { FrameCtx, FrameInput } from './context';
 import { LibraryRuntimes, type LibraryFailure } from './isf/libraryruntimes';
+import { ISFScene } from './isf/isfscene';
 import { resetSharedTextures } from './family';
 import { Palette } from './palette';
 import { PostChain, type SceneLayer } from './post/chain';
@@ -67,8 +68,9 @@ export class Engine {
     this.spectrumTexture.needsUpdate = true;
     this.palette.set(0);
     this.runtimes = new LibraryRuntimes(gl, scenes.library, scenes.settings, scenes.onFailed);
-    // a changed library builds its scenes again (with the values the user set)
-    scenes.library.subscribe(() => this.keepScenes(this.liveOrder.filter((key) => typeof key === 'number')));
+    // the library scenes whose file was removed or changed are built again (with the values the
+    // user set); the others run on, their clocks and buffers undisturbed
+    scenes.library.subscribe(() => this.keepScenes(this.liveOrder.filter((key) => this.unchanged(key))));
     this.post = this.newChain();
     this.sceneries = [new Scenery(), new Scenery()];
   }
@@ -120,6 +122,12 @@ export class Engine {
         this.live.delete(key);
       }
     return this.liveOrder.map((key) => this.live.get(key) ?? this.build(key)!);
+  }
+
+  /** Whether the live scene of `key` is a built-in one or runs its file as the library has it now. */
+  private unchanged(key: SceneKey): boolean {
+    const scene = this.live.get(key);
+    return typeof key === 'number' || (scene instanceof ISFScene && this.runtimes.current(scene.entry));
   }
 
   /** Builds the scene of `key` into the live scenes; null (reported) when a library scene cannot be built. */

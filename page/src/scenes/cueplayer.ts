@@ -1,6 +1,6 @@
 // Saving what is on screen as a cue, and carrying out a cue's recall on the live page: the host
-// parameters through the same path as the overlay's own controls, the scene (which blends on the
-// beat), the input values and the effect.
+// parameters through the same path as the overlay's own controls (not the macros, which belong to
+// the host's lanes), the scene (which blends on the beat), the input values and the effect.
 
 import { PARAMS } from '../core/params';
 import type { ISFValue } from '../isf/values';
@@ -8,6 +8,7 @@ import type { LivePage } from '../livepage';
 import type { Cue } from './cues';
 import { keptValues } from './inputkeeper';
 import { recallPlan } from './recall';
+import { isMacroParam } from './macros';
 
 /** How a recall reaches the host and the user. */
 export interface CueActions {
@@ -27,11 +28,14 @@ export function captureCue(page: LivePage, name: string): Cue {
   const { director, store } = page;
   const scene = director.scene;
   const params: Record<string, number> = {};
-  for (const param of PARAMS) if (param.kind === 'float') params[param.id] = store.get(param.id);
+  for (const param of PARAMS)
+    if (param.kind === 'float' && !isMacroParam(param.id)) params[param.id] = store.get(param.id);
+  const hash = typeof scene === 'string' ? page.library.get(scene)?.hash : undefined;
   return {
     name,
     scene,
     mode: director.mode,
+    ...(hash !== undefined ? { sceneHash: hash } : {}),
     palette: director.paletteIndex,
     params,
     inputs: typeof scene === 'string' ? inputsOf(page, scene) : {},
@@ -42,7 +46,10 @@ export function captureCue(page: LivePage, name: string): Cue {
 
 /** Puts `cue` back on screen. */
 export function recallCue(page: LivePage, cue: Cue, actions: CueActions): void {
-  const library = { role: (id: string) => page.library.get(id)?.role };
+  const library = {
+    role: (id: string) => page.library.get(id)?.role,
+    hash: (id: string) => page.library.get(id)?.hash,
+  };
   for (const step of recallPlan(cue, cue.name, library)) {
     // the host hears of the parameters that change, and of the mode always: a mode sent wins
     // over Auto-Pilot's until the next phrase

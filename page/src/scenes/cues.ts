@@ -9,6 +9,10 @@ import { PARAM_BY_ID } from '../core/params';
 import type { ISFValue } from '../isf/values';
 
 export const CUE_SLOTS = 16;
+/** The host parameter that recalls a slot: 0 is Off, n recalls slot n - 1. */
+export const CUE_PARAM = 'cue';
+if (PARAM_BY_ID.get(CUE_PARAM)?.max !== CUE_SLOTS)
+  throw new Error(`the parameter table's ${CUE_PARAM} does not choose between Off and ${CUE_SLOTS} cues`);
 export const MAX_CUE_NAME = 64;
 /** Longest scene id a cue keeps. */
 export const MAX_SCENE_ID = 512;

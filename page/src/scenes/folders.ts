@@ -179,10 +179,11 @@ export class SceneFolders {
     this.pollMs = options.pollMs ?? POLL_MS;
   }
 
-  start(): void {
-    if (this.running) return;
+  /** Starts polling; resolves once the first poll is done. */
+  start(): Promise<void> {
+    if (this.running) return Promise.resolve();
     this.running = true;
-    void this.tick(++this.generation);
+    return this.tick(++this.generation);
   }
 
   stop(): void {

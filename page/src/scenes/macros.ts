@@ -4,8 +4,22 @@
 
 import type { ISFInput } from '../isf/inputs';
 import type { ISFValue } from '../isf/values';
+import { PARAM_BY_ID } from '../core/params';
 
 export const MACRO_COUNT = 4;
+
+/** The host parameter of macro `n` (0-based). */
+export const macroParamId = (n: number): string => `macro${n + 1}`;
+
+/** The macros' host parameters, in macro order; the table must have them. */
+export const MACRO_PARAMS: readonly string[] = Array.from({ length: MACRO_COUNT }, (_, n) => {
+  const id = macroParamId(n);
+  if (PARAM_BY_ID.get(id)?.kind !== 'float') throw new Error(`the parameter table has no macro parameter ${id}`);
+  return id;
+});
+
+/** Whether host parameter `id` is one of the macros. */
+export const isMacroParam = (id: string): boolean => MACRO_PARAMS.includes(id);
 
 export interface MacroTarget {
   readonly of: 'scene' | 'effect';

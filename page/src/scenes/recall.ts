@@ -1,7 +1,8 @@
 // Recalling a cue, planned without the page: the list of steps that bring its look back, in the
 // order they must run. The parameters go first (a new mode sends the page back to the built-in
-// modes), then the scene, its inputs, the effect and the effect's inputs. A library scene or an
-// effect that left the library is replaced by the cue's mode or by no effect, with a message.
+// modes), then the scene, its inputs, the effect and the effect's inputs. A library scene that
+// left the library or whose file changed since, or an effect that left it, is replaced by the
+// cue's mode or by no effect, with a message; the cue itself stays as it is.
 
 import type { ISFValue } from '../isf/values';
 import type { Cue } from './cues';
@@ -16,9 +17,10 @@ export type RecallStep =
   | { kind: 'effect'; id: string | null }
   | { kind: 'problem'; message: string };
 
-/** What the plan asks of the library: whether `id` is a generator or a filter in it. */
+/** What the plan asks of the library: whether `id` is a generator or a filter in it, and its content hash. */
 export interface RecallLibrary {
   role(id: string): 'generator' | 'filter' | 'transition' | undefined;
+  hash(id: string): string | undefined;
 }
 
 /** The last part of a library id: the file's name without its extension. */
@@ -31,12 +33,15 @@ export function recallPlan(cue: Cue, label: string, library: RecallLibrary): Rec
   const steps: RecallStep[] = Object.entries(cue.params).map(([id, value]) => ({ kind: 'param', id, value }));
   steps.push({ kind: 'param', id: 'palette', value: cue.palette });
   const scene = typeof cue.scene === 'string' ? cue.scene : null;
-  const sceneThere = scene === null || library.role(scene) === 'generator';
+  const inLibrary = scene === null || library.role(scene) === 'generator';
+  // a file that changed since the cue was saved is not the look the cue kept
+  const unchanged = scene === null || cue.sceneHash === undefined || library.hash(scene) === cue.sceneHash;
+  const sceneThere = inLibrary && unchanged;
   steps.push({ kind: 'param', id: 'mode', value: scene === null ? (cue.scene as number) : cue.mode });
   if (!sceneThere)
     steps.push({
       kind: 'problem',
-      message: `${label}: “${shortName(scene!)}” is no longer in the library, so its built-in mode is shown instead`,
+      message: `${label}: “${shortName(scene!)}” ${inLibrary ? 'has changed since the cue was saved' : 'is no longer in the library'}, so its built-in mode is shown instead`,
     });
   steps.push({ kind: 'scene', id: sceneThere ? scene : null });
   if (scene !== null && sceneThere) steps.push({ kind: 'inputs', of: scene, values: cue.inputs });

@@ -3,7 +3,7 @@
 // clearing take a second click), and the Auto-Pilot favourites-only switch.
 
 import type { LivePage } from '../livepage';
-import { CUE_SLOTS, MAX_CUE_NAME } from '../scenes/cues';
+import { CUE_PARAM, CUE_SLOTS, MAX_CUE_NAME } from '../scenes/cues';
 import { captureCue, recallCue, type CueActions } from '../scenes/cueplayer';
 import type { CueState } from '../scenes/cuestate';
 import { el } from './dom';
@@ -94,11 +94,25 @@ export class CuePanel {
   }
 
   private select(slot: number): void {
+    this.show(slot);
+    if (!this.cue) return;
+    recallCue(this.page, this.cue, this.actions);
+    // the host's Cue parameter follows, so that a lane being written records the change
+    this.actions.send(CUE_PARAM, slot + 1);
+  }
+
+  /** The host's Cue parameter moved to `slot` (0-based): its cue comes back, or a message says it is empty. */
+  recall(slot: number): void {
+    const cue = this.state.bank.slots[slot];
+    if (!cue) return this.actions.problem(`${slotName(slot)} is empty, so nothing changed`);
+    this.show(slot);
+    recallCue(this.page, cue, this.actions);
+  }
+
+  private show(slot: number): void {
     this.selected = slot;
     this.armed = null;
     this.renaming = false;
-    const cue = this.cue;
-    if (cue) recallCue(this.page, cue, this.actions);
     this.render();
   }
 

@@ -21,7 +21,11 @@ export class MacroPanel {
   private readonly rows: { slider: HTMLInputElement; value: HTMLElement; menu: HTMLSelectElement }[] = [];
   private owners: { scene?: SceneEntry; effect?: SceneEntry } = {};
 
-  constructor(private readonly macros: MacroState) {
+  /** @param move moves macro `n` (0-based) to a value 0..1 through its host parameter */
+  constructor(
+    private readonly macros: MacroState,
+    move: (n: number, value: number) => void,
+  ) {
     this.root.id = 'macros';
     const head = el('div', 'inputs-head');
     head.append(el('span', 'inputs-name', 'Macros'));
@@ -39,7 +43,7 @@ export class MacroPanel {
       slider.max = '1';
       slider.step = '0.01';
       slider.setAttribute('aria-label', `Macro ${n + 1}`);
-      slider.addEventListener('input', () => macros.setMacro(n, Number(slider.value)));
+      slider.addEventListener('input', () => move(n, Number(slider.value)));
       const menu = el('select', 'scene-select macro-target');
       menu.setAttribute('aria-label', `What Macro ${n + 1} drives`);
       menu.addEventListener('change', () => macros.map(n, readOption(menu.value)));

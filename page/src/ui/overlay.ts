@@ -3,6 +3,7 @@ import { FAMILIES, MODES, modeInfo } from '../core/modes';
 import { PALETTES } from '../core/palettes';
 import type { SceneKey } from '../core/blendschedule';
 import { el } from './dom';
+import { isMacroParam } from '../scenes/macros';
 
 export interface OverlayActions {
   send(id: string, value: number): void;
@@ -112,10 +113,12 @@ export class Overlay {
     }
     perf.append(switches);
 
-    const groups = [...new Set(PARAMS.filter((param) => param.kind === 'float').map((param) => param.group))];
+    // the macros have their own block among the scene controls
+    const sliders = PARAMS.filter((param) => param.kind === 'float' && !isMacroParam(param.id));
+    const groups = [...new Set(sliders.map((param) => param.group))];
     for (const group of groups) {
       const sec = this.section(group);
-      for (const def of PARAMS.filter((param) => param.kind === 'float' && param.group === group)) {
+      for (const def of sliders.filter((param) => param.group === group)) {
         const wrap = el('label', 'slider');
         const top = el('div', 'slider-top');
         const value = el('span', 'slider-value');

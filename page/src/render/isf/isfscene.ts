@@ -31,6 +31,11 @@ export class ISFScene implements Scene {
     this.fed = new FedRuntime(gl, entry, settings, onFailed);
   }
 
+  /** the library entry it runs */
+  get entry(): SceneEntry {
+    return this.fed.entry;
+  }
+
   get id(): string {
     return this.fed.entry.id;
   }

@@ -2,7 +2,7 @@
 // and kept while they are in use. A file that does not compile or fails while drawing is
 // reported once and not built again until the library changes.
 
-import type { SceneLibrary } from '../../scenes/library';
+import type { SceneEntry, SceneLibrary } from '../../scenes/library';
 import type { SceneSettings } from '../../scenes/settings';
 import { FedRuntime } from './fedruntime';
 import { ISFScene } from './isfscene';
@@ -21,7 +21,7 @@ export class LibraryRuntimes {
     private readonly settings: SceneSettings,
     private readonly onFailed: LibraryFailure,
   ) {
-    this.unsubscribe = library.subscribe(() => this.clear());
+    this.unsubscribe = library.subscribe(() => this.dropChanged());
   }
 
   /** The running effect or transition `id`; null when it is not in the library or cannot run. */
@@ -45,6 +45,25 @@ export class LibraryRuntimes {
     const entry = this.library.get(id);
     if (!entry) throw new Error('it is no longer in the library');
     return new ISFScene(this.gl, entry, this.settings, (error) => this.onFailed(id, error));
+  }
+
+  /** Whether `entry` is still the library's entry of its id (not removed, not replaced by an edit). */
+  current(entry: SceneEntry): boolean {
+    return this.library.get(entry.id) === entry;
+  }
+
+  /**
+   * After a change of the library: the effects and transitions whose file was removed or changed
+   * are dropped, the others run on undisturbed (an export under way keeps its clocks), and a
+   * file that failed may be tried again.
+   */
+  private dropChanged(): void {
+    for (const [id, fed] of this.built)
+      if (!this.current(fed.entry)) {
+        fed.dispose();
+        this.built.delete(id);
+      }
+    this.failed.clear();
   }
 
   /** Drops every running effect and transition: the next use builds them again. */
