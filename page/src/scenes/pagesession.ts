@@ -13,7 +13,8 @@ const SESSION_LABEL = 'This project';
 
 export function pageSessionParts(page: LivePage, cues: CueState, problem: (message: string) => void): SessionParts {
   return {
-    capture: () => ({ cues: cues.toJSON(), screen: captureCue(page, SESSION_LABEL) }),
+    // without the parameters: the host keeps them, and automating one rewrites nothing here
+    capture: () => ({ cues: cues.toJSON(), screen: { ...captureCue(page, SESSION_LABEL), params: {} } }),
     apply: (session) => {
       const stored = typeof session === 'object' && session !== null ? (session as Record<string, unknown>) : {};
       cues.read(stored.cues);
