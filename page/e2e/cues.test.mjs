@@ -2,10 +2,10 @@
 // macros, in the built page in Debian's Chromium (software WebGL), served by a real local HTTP
 // server process: looks saved and brought back (through the parameters the host sees), slots
 // renamed, moved and cleared, a cue whose scene is gone, and the bank kept across a reload.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { startServer, launch, pageDir, nameContractGlobals, syntheticSpectrum } from './harness.mjs';
+import { pageDir, nameContractGlobals, syntheticSpectrum, serveAndLaunch } from './harness.mjs';
 
 const VIEW = { width: 480, height: 270 };
 const FIXTURES = path.join(pageDir, 'tests/fixtures/isf');
@@ -27,26 +27,17 @@ void main() {
   gl_FragColor = vec4(vec3(level * edge), 1.0);
 }
 `;
-let server, browser;
-
-before(async () => {
-  server = await startServer(pageDir);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const local = serveAndLaunch();
 
 /** The built page in a plain browser, the pointer resting on the overlay. */
 async function open(context) {
-  context ??= await browser.newContext({ viewport: VIEW });
+  context ??= await local.browser.newContext({ viewport: VIEW });
   const page = await context.newPage();
   await nameContractGlobals(page);
   const problems = [];
   page.on('console', (m) => m.type() === 'error' && problems.push('console: ' + m.text()));
   page.on('pageerror', (e) => problems.push('pageerror: ' + e.message));
-  await page.goto(server.url + 'dist/index.html');
+  await page.goto(local.server.url + 'dist/index.html');
   await page.waitForFunction(() => window.__vexiluneTest?.info().webgl && document.getElementById('cues'));
   await page.mouse.move(VIEW.width / 4, VIEW.height / 2);
   await page.hover('#controls .panel-head');

@@ -3,6 +3,7 @@ import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
 import { existsSync, readFileSync } from 'node:fs';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
 export const pageDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -98,6 +99,23 @@ export async function launch({ webgl = true, softwareCompositing = false } = {})
   if (webgl) args.push('--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist');
   if (softwareCompositing) args.push('--disable-gpu-compositing');
   return chromium.launch({ executablePath: findChromium(), headless: true, args });
+}
+
+/**
+ * A local HTTP server for `root` and one Chromium, started before the tests of the file that
+ * calls this and stopped after them: the tests read them from the returned object.
+ */
+export function serveAndLaunch(root = pageDir) {
+  const local = { server: null, browser: null };
+  before(async () => {
+    local.server = await startServer(root);
+    local.browser = await launch();
+  });
+  after(async () => {
+    await local.browser?.close();
+    await local.server?.stop();
+  });
+  return local;
 }
 
 /** Synthetic spectrum used everywhere: a kick, some mids and hats, deterministic. */

@@ -1,28 +1,19 @@
 // End-to-end: the built page in Debian's Chromium (software WebGL), served by a real local
 // HTTP server process, driven the way the plug-in drives it.
-import { test, before, after, describe } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { startServer, launch, syntheticSpectrum, pageDir, nameContractGlobals, pluginUserScript } from './harness.mjs';
+import { syntheticSpectrum, pageDir, nameContractGlobals, pluginUserScript, serveAndLaunch } from './harness.mjs';
 
 const VIEW = { width: 480, height: 270 };
-let server, browser;
-
-before(async () => {
-  // serve the whole page/ folder so the content root sits below a path (/dist/), like the
-  // plug-in's resource provider does
-  server = await startServer(pageDir);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+// serve the whole page/ folder so the content root sits below a path (/dist/), like the
+// plug-in's resource provider does
+const local = serveAndLaunch();
 
 /** Opens the page; `plugin` injects what the plug-in's user script injects. */
 async function open({ plugin = true, standaloneApp = false, init } = {}) {
-  const context = await browser.newContext({ viewport: VIEW });
+  const context = await local.browser.newContext({ viewport: VIEW });
   const page = await context.newPage();
   await nameContractGlobals(page);
   const problems = [];
@@ -38,7 +29,7 @@ async function open({ plugin = true, standaloneApp = false, init } = {}) {
   page.on('request', (r) => requests.push(r.url()));
   if (plugin) await page.addInitScript(pluginUserScript(standaloneApp));
   if (init) await page.addInitScript(init);
-  await page.goto(server.url + 'dist/index.html');
+  await page.goto(local.server.url + 'dist/index.html');
   await page.waitForFunction(() => window.__vexiluneTest && document.getElementById('controls'));
   return { page, context, problems, requests };
 }
@@ -88,7 +79,9 @@ describe('loading', () => {
       // the page's own object URLs (the scene browser's thumbnails) are local too
       for (const u of requests)
         assert.ok(
-          u.startsWith(server.url) || u.startsWith('data:') || u.startsWith('blob:' + server.url.slice(0, -1)),
+          u.startsWith(local.server.url) ||
+            u.startsWith('data:') ||
+            u.startsWith('blob:' + local.server.url.slice(0, -1)),
           u,
         );
       const audioButtons = await page.locator('.audio-row').count();

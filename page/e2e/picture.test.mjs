@@ -1,19 +1,11 @@
 // End-to-end: what every mode's picture does with the music, measured on the built page in
 // Debian's Chromium at the internal size the plug-in window gets on this machine (640×360).
 // The page steps at a fixed rate from given frames, so every figure is repeatable.
-import { test, before, after, describe } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, launch, syntheticSpectrum, pageDir, nameContractGlobals } from './harness.mjs';
+import { syntheticSpectrum, nameContractGlobals, serveAndLaunch } from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await startServer(pageDir);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const local = serveAndLaunch();
 
 const STEPS_PER_SECOND = 15; // one input frame per step, as the plug-in sends them
 const MUSIC_STEPS = 24;
@@ -88,7 +80,7 @@ async function measure(page, modes) {
 }
 
 async function openPage() {
-  const context = await browser.newContext({ viewport: { width: 640, height: 360 } });
+  const context = await local.browser.newContext({ viewport: { width: 640, height: 360 } });
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
@@ -99,7 +91,7 @@ async function openPage() {
   await page.addInitScript(() => {
     window[__contract.platform] = 'vst';
   });
-  await page.goto(server.url + 'dist/index.html');
+  await page.goto(local.server.url + 'dist/index.html');
   await page.waitForFunction(() => window.__vexiluneTest && window.__vexiluneTest.info().webgl);
   return { page, context, problems };
 }

@@ -1,11 +1,11 @@
 // End-to-end: ISF files of the scene library drawn by the built page in Chromium (SwiftShader):
 // generators in place of the built-in mode, a filter in the effect slot, a transition as the
 // blend between two scenes, a file that fails, and fixed steps that draw the same frames twice.
-import { test, before, after, describe } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { startServer, launch, pageDir, nameContractGlobals, pluginUserScript } from './harness.mjs';
+import { pageDir, nameContractGlobals, pluginUserScript, serveAndLaunch } from './harness.mjs';
 
 const FIXTURES = path.join(pageDir, 'tests/fixtures/isf');
 const fixture = (name) => readFileSync(path.join(FIXTURES, name), 'utf8');
@@ -14,26 +14,18 @@ const solid = (r, g, b) => `/*{ "ISFVSN": "2", "CATEGORIES": ["Test"] }*/
 void main() { gl_FragColor = vec4(${r.toFixed(1)}, ${g.toFixed(1)}, ${b.toFixed(1)}, 1.0); }`;
 const VIEW = { width: 320, height: 180 };
 
-let server, browser;
-before(async () => {
-  server = await startServer(pageDir);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const local = serveAndLaunch();
 
 /** The built page as the plug-in shows it, held still, with the glow, vignette and wave line off. */
 async function open() {
-  const context = await browser.newContext({ viewport: VIEW });
+  const context = await local.browser.newContext({ viewport: VIEW });
   const page = await context.newPage();
   await nameContractGlobals(page);
   const problems = [];
   page.on('pageerror', (e) => problems.push('pageerror: ' + e.message));
   page.on('console', (m) => m.type() === 'error' && problems.push('console: ' + m.text()));
   await page.addInitScript(pluginUserScript(false));
-  await page.goto(server.url + 'dist/index.html');
+  await page.goto(local.server.url + 'dist/index.html');
   await page.waitForFunction(() => window.__vexiluneTest?.info().webgl);
   await page.evaluate(() => {
     for (const [id, value] of [

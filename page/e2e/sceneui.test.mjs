@@ -1,11 +1,11 @@
 // End-to-end: the overlay's scene browser, the controls of the scene on screen and the user's own
 // ISF files coming in through the file picker and drops, kept in IndexedDB, in the built page in
 // Debian's Chromium (software WebGL), served by a real local HTTP server process.
-import { test, before, after, describe } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { startServer, launch, pageDir, nameContractGlobals, pluginUserScript } from './harness.mjs';
+import { pageDir, nameContractGlobals, pluginUserScript, serveAndLaunch } from './harness.mjs';
 import { wavFile } from './wav.mjs';
 
 const VIEW = { width: 480, height: 270 };
@@ -14,20 +14,11 @@ const fixture = (name) => path.join(FIXTURES, name);
 const SWATCHES = 'user/Input Swatches.fs';
 /** The small picture the tests read: 48 x 27, so each third of Input Swatches is 16 columns. */
 const SHOT = { width: 48, height: 27 };
-let server, browser;
-
-before(async () => {
-  server = await startServer(pageDir);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const local = serveAndLaunch();
 
 /** Opens the built page in a plain browser (or the plug-in), with the pointer resting on the overlay. */
 async function open({ plugin = false, context } = {}) {
-  context ??= await browser.newContext({ viewport: VIEW });
+  context ??= await local.browser.newContext({ viewport: VIEW });
   const page = await context.newPage();
   await nameContractGlobals(page);
   const problems = [];
@@ -35,7 +26,7 @@ async function open({ plugin = false, context } = {}) {
   page.on('pageerror', (e) => problems.push('pageerror: ' + e.message));
   page.on('requestfailed', (r) => problems.push('requestfailed: ' + r.url()));
   if (plugin) await page.addInitScript(pluginUserScript(false));
-  await page.goto(server.url + 'dist/index.html');
+  await page.goto(local.server.url + 'dist/index.html');
   await page.waitForFunction(() => window.__vexiluneTest?.info().webgl && document.getElementById('scenes'));
   await rest(page);
   return { page, context, problems };

@@ -2,11 +2,11 @@
 // WebGL), served by a real local HTTP server process: drawn by the page between its own frames,
 // one per file text, kept in IndexedDB across a reload, a placeholder for a file that does not
 // compile, none drawn while the clock runs in fixed steps; the live frame times are printed.
-import { test, before, after, describe } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { startServer, launch, pageDir, nameContractGlobals } from './harness.mjs';
+import { pageDir, nameContractGlobals, serveAndLaunch } from './harness.mjs';
 
 const VIEW = { width: 480, height: 270 };
 const FIXTURES = path.join(pageDir, 'tests/fixtures/isf');
@@ -36,18 +36,10 @@ const id = (name) => `user/${name}`;
 /** The thumbnail's picture as the tests read it. */
 const SHOT = { width: 32, height: 18 };
 
-let server, browser;
-before(async () => {
-  server = await startServer(pageDir);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const local = serveAndLaunch();
 
 async function open(context) {
-  context ??= await browser.newContext({ viewport: VIEW });
+  context ??= await local.browser.newContext({ viewport: VIEW });
   const page = await context.newPage();
   await nameContractGlobals(page);
   const problems = [];
@@ -64,7 +56,7 @@ const STARTER = JSON.parse(readFileSync(path.join(pageDir, 'dist/scenes/index.js
 
 /** Loads the page and waits until the starter set is in the library with its thumbnails. */
 async function load(page) {
-  await page.goto(server.url + 'dist/index.html');
+  await page.goto(local.server.url + 'dist/index.html');
   await page.waitForFunction(() => window.__vexiluneTest?.info().webgl && document.getElementById('scenes'));
   await page.waitForFunction(
     (count) => window.__vexiluneTest.scenes().filter((scene) => scene.id.startsWith('starter/')).length === count,
