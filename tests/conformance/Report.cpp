@@ -22,8 +22,8 @@ namespace
 bool check (const juce::String& area, const juce::String& format, const juce::String& what, bool passed, const juce::String& detail)
 {
     results.push_back ({ area, format, what, passed, detail });
-    if (! passed)
-        std::cerr << "FAILED  [" << area << " / " << format << "] " << what << ": " << detail << std::endl;
+    // each check as it ends, unbuffered: a run that crashes still shows how far it got
+    std::cerr << (passed ? "passed  [" : "FAILED  [") << area << " / " << format << "] " << what << ": " << detail << std::endl;
     return passed;
 }
 
