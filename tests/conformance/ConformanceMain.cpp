@@ -15,6 +15,7 @@ using namespace conformance;
 int main (int argc, char** argv)
 {
     const juce::StringArray args (argv + 1, argc - 1);
+    reportFatalSignals();
 
     // The plug-in keeps its packs and its update log in the user's application data: a fresh
     // folder for every run, so that the log holds this process's attempts only.

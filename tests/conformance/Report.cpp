@@ -1,6 +1,10 @@
 #include "Report.h"
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <iostream>
 #include <vector>
 
@@ -17,6 +21,42 @@ namespace
     };
 
     std::vector<CheckResult> results;
+
+#if defined(__has_feature)
+    #if __has_feature(address_sanitizer)
+        #define VEXILUNE_ADDRESS_SANITIZER 1
+    #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VEXILUNE_ADDRESS_SANITIZER)
+    // the sanitizer reports crashes itself
+    constexpr int fatalSignals[] { SIGPIPE };
+#else
+    constexpr int fatalSignals[] { SIGPIPE, SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL };
+#endif
+
+    // Only what is safe in a signal handler: write, backtrace (loaded beforehand) and re-raising.
+    void printStackAndEnd (int signal)
+    {
+        const char heading[] = "STOPPED by a fatal signal; its number and the stack of the thread that raised it:\n";
+        [[maybe_unused]] auto written = write (STDERR_FILENO, heading, sizeof (heading) - 1);
+        const char number[] { (char) ('0' + signal / 10), (char) ('0' + signal % 10), '\n' };
+        written = write (STDERR_FILENO, number, sizeof (number));
+
+        void* frames[64];
+        backtrace_symbols_fd (frames, backtrace (frames, 64), STDERR_FILENO);
+
+        std::signal (signal, SIG_DFL);
+        raise (signal);
+    }
+}
+
+void reportFatalSignals()
+{
+    void* frames[1];
+    backtrace (frames, 1); // loads the unwinder now rather than inside a handler
+
+    for (const auto signal : fatalSignals)
+        std::signal (signal, printStackAndEnd);
 }
 
 bool check (const juce::String& area, const juce::String& format, const juce::String& what, bool passed, const juce::String& detail)
