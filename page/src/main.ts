@@ -37,7 +37,7 @@ import { ThumbnailStore } from './scenes/thumbstore';
 import { CueFollower } from './scenes/cuefollower';
 import { MACRO_PARAMS } from './scenes/macros';
 import { pageSessionParts } from './scenes/pagesession';
-import { SessionKeeper } from './scenes/sessionkeeper';
+import { readInPieces, SessionKeeper } from './scenes/sessionkeeper';
 import { Thumbnails } from './ui/thumbnails';
 
 /** Seed of the page's random generator: Auto-Pilot's choices and the transition styles. */
@@ -123,7 +123,7 @@ function pluginSession(): SessionKeeper | null {
   const functions = nativeFunctions();
   if (!functions?.names.includes(NATIVE_FUNCTIONS.sessionRead)) return null;
   const store = {
-    read: () => functions.call(NATIVE_FUNCTIONS.sessionRead)(),
+    read: () => readInPieces((offset) => functions.call(NATIVE_FUNCTIONS.sessionRead)(offset)),
     write: (text: string, generation: number) => functions.call(NATIVE_FUNCTIONS.sessionWrite)(text, generation),
   };
   const parts = pageSessionParts(page, cueState, (message) => problems.add(message));

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ParamStore } from '../src/core/params';
 import { Bridge, GLOBALS } from '../src/core/contract';
 import { CueFollower } from '../src/scenes/cuefollower';
-import { SessionKeeper, type SessionStore } from '../src/scenes/sessionkeeper';
+import { readInPieces, SessionKeeper, type SessionStore } from '../src/scenes/sessionkeeper';
 import { KEEP_DELAY_MS } from '../src/scenes/inputkeeper';
 
 describe('the Cue parameter', () => {
@@ -53,6 +53,40 @@ describe('the Cue parameter', () => {
     expect(recalled).toEqual([]);
     store.set('cue', 8, 'host');
     expect(recalled).toEqual([7]);
+  });
+});
+
+describe('reading the session in pieces', () => {
+  /** A plug-in that answers `size` characters a piece; `onRead` may restore another session between pieces. */
+  function pieces(session: string, size: number, onRead: (reads: number) => void = () => {}) {
+    const held = { session, generation: 1, reads: 0 };
+    const readPiece = async (offset: number) => {
+      onRead(++held.reads);
+      const next = offset + size < held.session.length ? offset + size : -1;
+      return { generation: held.generation, text: held.session.slice(offset, offset + size), next };
+    };
+    return { held, readPiece };
+  }
+  const session = JSON.stringify({ cues: { names: ['Drop', 'Rock ’n’ roll', 'Café 🎵', 'x'.repeat(300)] } });
+
+  it.each([1, 7, 4096])('puts together the whole session from pieces of %i', async (size) => {
+    const { held, readPiece } = pieces(session, size);
+    await expect(readInPieces(readPiece)).resolves.toEqual({ generation: 1, session });
+    expect(held.reads).toBe(Math.ceil(session.length / size));
+  });
+
+  it('starts again when the host restores another state while the pieces come', async () => {
+    const { held, readPiece } = pieces(session, 16, (reads) => {
+      if (reads === 3) Object.assign(held, { session: '{"restored":true}', generation: 2 });
+    });
+    await expect(readInPieces(readPiece)).resolves.toEqual({ generation: 2, session: '{"restored":true}' });
+  });
+
+  it('gives up on a host that restores all the while, and on answers it cannot use', async () => {
+    const { held, readPiece } = pieces(session, 16, () => held.generation++);
+    await expect(readInPieces(readPiece)).rejects.toThrow('restored other states');
+    for (const answer of [null, 'text', { generation: 1, text: 'a' }, { generation: 1, text: 'a', next: 0 }])
+      await expect(readInPieces(async () => answer)).rejects.toThrow('not understood');
   });
 });
 

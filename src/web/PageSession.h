@@ -3,6 +3,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <atomic>
+#include <optional>
 
 // The page's own part of a session: the cues, the scene on screen with its inputs, the effect and
 // the macro mapping, kept by the plug-in as the one JSON object the page wrote and handed back to
@@ -29,6 +30,21 @@ public:
     Written write (const juce::String& text, juce::uint32 readGeneration);
     // The session as kept, or empty when there is none.
     juce::String read() const;
+
+    // The page reads the session in pieces, each answer at most this long as a script into the
+    // browser, so that answers never fill the engine's pipe to a browser that stopped reading.
+    static constexpr int pieceBytes = 8 * 1024;
+
+    struct Piece
+    {
+        juce::uint32 generation;
+        juce::String text;
+        // the offset of the following piece, or -1 after the last
+        int next;
+    };
+
+    // The piece that starts offset bytes into the session, or nothing when no piece starts there.
+    std::optional<Piece> piece (int offset) const;
 
     // Replaces the session with the one of a restored state (empty: none, or one not acceptable)
     // and counts a new generation, so that a page on screen reads it again.

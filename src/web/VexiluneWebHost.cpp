@@ -22,11 +22,15 @@ constexpr int queuePollEveryTicks = 3; // 10 command polls a second
 constexpr int gestureEndTicks = 10; // a page gesture ends a third of a second after its last command
 constexpr juce::uint32 pageSilenceLimitMs = 4000;
 // The Linux engine writes every script into a pipe to the browser process and blocks once the
-// pipe is full (64 KiB): unanswered scripts stay well below that, so a browser that stops
-// answering never stalls the host's message thread. A frame is the longest script the bridge sends.
+// pipe is full: unanswered scripts stay well below that, so a browser that stops answering never
+// stalls the host's message thread. A frame is the longest script the bridge sends.
+constexpr int pipeBytes = 64 * 1024;
 constexpr int maxBytesInFlight = 32 * 1024;
 constexpr int maxScriptsInFlight = maxBytesInFlight / bridge::frameScriptCapacity;
 static_assert (maxScriptsInFlight >= 4, "a frame, an echo and two polls must fit in flight at once");
+// Native functions answer outside that count; the longest answer is a piece of the session, which
+// the page reads one piece after the other.
+static_assert (maxBytesInFlight + 3 * PageSession::pieceBytes < pipeBytes, "a few answers must fit beside the scripts in flight");
 // A newly installed page has this long on screen to report its first frame.
 constexpr int trialTicks = 10 * ticksPerSecond;
 

@@ -14,10 +14,23 @@
 // session it keeps in the plug-in's saved state, which is what these tests read.
 namespace
 {
-// Two cues: a starter scene with one input set, and the built-in mode 5.
-const char* sessionWithTwoCues = R"({"cues":{"bank":{"slots":[)"
-                                 R"({"name":"Drop","scene":"starter/Bass Tunnel.fs","mode":3,"palette":1,"params":{},"inputs":{"rings":5},"effect":null,"effectInputs":{}},)"
-                                 R"({"name":"Verse","scene":5,"mode":5,"palette":2,"params":{},"inputs":{},"effect":null,"effectInputs":{}}]}}})";
+// Two cues, a starter scene with one input set and the built-in mode 5, then fourteen cues with
+// many inputs and names that need escaping: over 40 KiB, which the page reads in several pieces.
+juce::String sessionOfSixteenCues()
+{
+    juce::String slots = R"({"name":"Drop","scene":"starter/Bass Tunnel.fs","mode":3,"palette":1,"params":{},"inputs":{"rings":5},"effect":null,"effectInputs":{}},)"
+                         R"({"name":"Verse","scene":5,"mode":5,"palette":2,"params":{},"inputs":{},"effect":null,"effectInputs":{}})";
+    for (int slot = 3; slot <= 16; ++slot)
+    {
+        juce::StringArray inputs;
+        for (int input = 0; input < 64; ++input)
+            inputs.add ("\"input_with_a_long_descriptive_name_" + juce::String (input) + "\":" + juce::String (input / 64.0));
+        slots << ",{\"name\":\"" << juce::String (juce::CharPointer_UTF8 ("Outro \xe2\x80\x93 l'\xc3\xa9t\xc3\xa9 \\\"live\\\" ")) << slot
+              << "\",\"scene\":\"starter/Bass Tunnel.fs\",\"mode\":3,\"palette\":1,\"params\":{},\"inputs\":{" << inputs.joinIntoString (",")
+              << "},\"effect\":null,\"effectInputs\":{}}";
+    }
+    return R"({"cues":{"bank":{"slots":[)" + slots + "]}}}";
+}
 
 std::unique_ptr<juce::AudioPluginInstance> instantiateVst3()
 {
@@ -94,7 +107,9 @@ TEST (HostedCues, AutomatingCueSwitchesTheSceneOnScreenAndMacroOneMovesItsInput)
     auto instance = instantiateVst3();
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (48000.0, 512);
-    restoreSession (*instance, sessionWithTwoCues);
+    const auto session = sessionOfSixteenCues();
+    ASSERT_GT (session.getNumBytesAsUTF8(), (size_t) 40 * 1024) << "more than a few of the pieces the page reads";
+    restoreSession (*instance, session);
 
     auto* cue = parameterNamed (*instance, "Cue");
     auto* macro = parameterNamed (*instance, "Macro 1");
@@ -110,7 +125,10 @@ TEST (HostedCues, AutomatingCueSwitchesTheSceneOnScreenAndMacroOneMovesItsInput)
     // the page has read the session and says what it shows: the built-in mode of a fresh state
     ASSERT_TRUE (pageShows (*instance, [] (const juce::var& session) { return session["screen"]["scene"].isInt() || session["screen"]["scene"].isDouble(); }))
         << juce::JSON::toString (pageSession (*instance));
-    EXPECT_EQ (pageSession (*instance)["cues"]["bank"]["slots"][0]["name"].toString(), "Drop");
+    const auto slots = pageSession (*instance)["cues"]["bank"]["slots"];
+    EXPECT_EQ (slots[0]["name"].toString(), "Drop");
+    EXPECT_EQ (slots[15]["name"].toString(), juce::String (juce::CharPointer_UTF8 ("Outro \xe2\x80\x93 l'\xc3\xa9t\xc3\xa9 \"live\" 16")));
+    EXPECT_EQ (slots[15]["inputs"].getDynamicObject()->getProperties().size(), 64);
 
     automate (*instance, *cue, cue->getValueForText ("Cue 1"));
     EXPECT_TRUE (pageShows (*instance, [] (const juce::var& session) {

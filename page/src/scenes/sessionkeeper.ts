@@ -17,6 +17,44 @@ export interface SessionStore {
   write(text: string, generation: number): Promise<unknown>;
 }
 
+/** One piece of the session the plug-in holds, from `offset`: `{generation, text, next}`, `next` -1 after the last. */
+export type ReadPiece = (offset: number) => Promise<unknown>;
+
+/** Reads that a host restoring again and again can restart before the read gives up. */
+const READ_TRIES = 4;
+
+/**
+ * The session the plug-in holds, read piece by piece (its answers to the page are short), from the
+ * start again when the host restores another state while the pieces come.
+ */
+export async function readInPieces(readPiece: ReadPiece): Promise<{ generation: number; session: string }> {
+  for (let tries = 0; tries < READ_TRIES; tries++) {
+    const pieces: string[] = [];
+    let generation: number | undefined;
+    for (let offset = 0; ;) {
+      const answer = await readPiece(offset);
+      const {
+        generation: of,
+        text,
+        next,
+      } = (typeof answer === 'object' && answer !== null ? answer : {}) as Record<string, unknown>;
+      if (
+        typeof of !== 'number' ||
+        typeof text !== 'string' ||
+        typeof next !== 'number' ||
+        (next !== -1 && next <= offset)
+      )
+        throw new Error('a piece of the session was not understood');
+      if (generation !== undefined && of !== generation) break;
+      generation = of;
+      pieces.push(text);
+      if (next === -1) return { generation, session: pieces.join('') };
+      offset = next;
+    }
+  }
+  throw new Error('the host restored other states all the while it was read');
+}
+
 /** What hears that a session is being put on the page (the Cue parameter's follower). */
 export interface SessionGate {
   hold(): void;
