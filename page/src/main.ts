@@ -243,7 +243,7 @@ function listenToDrops(): void {
     document.body.classList.remove('dropping');
     const { scenes, audio } = sortDropped([...(e.dataTransfer?.files ?? [])]);
     if (scenes.length) void scenePanel?.importFiles(scenes.map((file) => ({ name: file.name, data: file })));
-    if (audio) standalone.file(audio);
+    if (audio) void standalone.file(audio);
   });
 }
 
@@ -308,7 +308,7 @@ function start(): void {
     {
       send: (id, v) => bridge.send(id, v),
       audio: standalone
-        ? { mic: () => void standalone.mic(), file: (f) => standalone.file(f), demo: () => standalone.demo() }
+        ? { mic: () => void standalone.mic(), file: (f) => void standalone.file(f), demo: () => standalone.demo() }
         : undefined,
     },
     !!standalone,

@@ -19,6 +19,8 @@ export class StandaloneAudio {
    * as silence, so a source counts as mono until its second channel carries sound.
    */
   private stereo = false;
+  /** the audio clock when the source last changed: the analysers hold the old source's samples for a moment */
+  private switchedAt = 0;
   private source: AudioNode | null = null;
   private mediaEl: HTMLAudioElement | null = null;
   private demoTimer = 0;
@@ -65,6 +67,7 @@ export class StandaloneAudio {
     }
     this.source = null;
     this.stereo = false;
+    this.switchedAt = this.ctx?.currentTime ?? 0;
     if (this.mediaEl) {
       this.mediaEl.pause();
       this.mediaEl = null;
@@ -90,7 +93,8 @@ export class StandaloneAudio {
     }
   }
 
-  file(file: File): void {
+  /** Plays `file` in a loop; settles once it plays. */
+  file(file: File): Promise<void> {
     const { ctx, analyser } = this.ensure();
     this.disconnect();
     const audio = new Audio(URL.createObjectURL(file));
@@ -100,9 +104,9 @@ export class StandaloneAudio {
     analyser.connect(ctx.destination);
     this.source = src;
     this.mediaEl = audio;
-    void audio.play();
     this.active = true;
     this.status = file.name;
+    return audio.play();
   }
 
   /** A silent synthetic groove (kick, hat, pad) so designers can work without any input. */
@@ -170,7 +174,9 @@ export class StandaloneAudio {
   private readWave(): Float32Array[] {
     this.waveAnalysers.forEach((waveAnalyser, c) => waveAnalyser.getFloatTimeDomainData(this.waveReads[c]));
     const wave = waveEndingAt(this.waveReads, WAVE_READ_SIZE);
-    this.stereo ||= wave.length > 1 && carriesSound(wave[1]);
+    // only samples rendered since the source changed tell whether it has a second channel
+    const fresh = !!this.ctx && this.ctx.currentTime - this.switchedAt >= WAVE_READ_SIZE / this.ctx.sampleRate;
+    this.stereo ||= fresh && wave.length > 1 && carriesSound(wave[1]);
     return this.stereo ? wave : wave.slice(0, 1);
   }
 }

@@ -29,10 +29,10 @@ function frames(count: number): Promise<FrameData[]> {
 Object.assign(window, {
   standaloneTest: {
     demo: () => audio.demo(),
-    /** Plays a WAV file given as base64, as if dropped on the page. */
+    /** Plays a WAV file given as base64, as if dropped on the page; settles once it plays. */
     file(base64: string, name: string) {
       const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-      audio.file(new File([bytes], name, { type: 'audio/wav' }));
+      return audio.file(new File([bytes], name, { type: 'audio/wav' }));
     },
     frames,
     sampleRate: () => audio.sampleRate,
